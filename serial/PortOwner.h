@@ -1,0 +1,44 @@
+#pragma once
+// The receiving end of the serial driver: the window (or test harness) that gets the port's
+// messages. The driver never depends on a GUI toolkit; the owner decides how a call crosses
+// into its own thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Port messages, numbered as the instrument software always numbered them.
+constexpr unsigned WM_USER = 0x0400;
+constexpr unsigned WM_PORT_BREAK = WM_USER + 1;   // 0x401
+constexpr unsigned WM_PORT_CTS = WM_USER + 2;     // 0x402
+constexpr unsigned WM_PORT_ERR = WM_USER + 4;     // 0x404
+constexpr unsigned WM_PORT_RING = WM_USER + 5;    // 0x405
+constexpr unsigned WM_PORT_RXCHAR = WM_USER + 7;  // 0x407, wParam = the received byte
+constexpr unsigned WM_PORT_RXFLAG = WM_USER + 8;  // 0x408
+// The device went away (adapter unplugged, far end closed). The driver has already closed
+// the port and ended its monitor thread; wParam = 0.
+constexpr unsigned WM_PORT_GONE = WM_USER + 9;  // 0x409
+
+// Comm event classes of the event mask.
+constexpr uint32_t EV_RXCHAR = 0x0001;
+constexpr uint32_t EV_RXFLAG = 0x0002;
+constexpr uint32_t EV_CTS = 0x0008;
+constexpr uint32_t EV_BREAK = 0x0040;
+constexpr uint32_t EV_ERR = 0x0080;
+constexpr uint32_t EV_RING = 0x0100;
+
+class CPortOwner {
+public:
+    virtual ~CPortOwner() = default;
+
+    // Queues fn to run later on the owner's thread and returns at once. Called from the
+    // monitor thread; must never wait for the owner's thread.
+    virtual void PostToOwner(std::function<void()> fn) = 0;
+
+    // One port message, delivered on the owner's thread; lParam is the port number.
+    virtual void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) = 0;
+
+    // Shows a failed system call to the operator ("Application Error" box, error icon),
+    // modally, on the owner's thread. The text is already formatted.
+    virtual void ShowPortError(const std::string& text) = 0;
+};
