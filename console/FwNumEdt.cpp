@@ -1,0 +1,83 @@
+#include "console/FwNumEdt.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace {
+bool IsMemoKeyChar(char32_t ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+           ch == ' ' || ch == 8;
+}
+
+// Keys that move, delete forward or leave the field; they type nothing.
+bool IsNonCharacterKey(int key) {
+    switch (key) {
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+CFwNumEdt::CFwNumEdt(QWidget* parent) : QLineEdit(parent) {}
+
+void CFwNumEdt::SetMaxLen(int n) {
+    m_nMaxLen = n;
+}
+
+bool CFwNumEdt::OnChar(char32_t nChar) {
+    if (m_nMaxLen != 0 && text().size() >= m_nMaxLen && nChar != 8) {
+        return false;
+    }
+    if (IsMemoKeyChar(nChar)) {
+        return true;
+    }
+    MessageBeep();
+    return false;
+}
+
+void CFwNumEdt::MessageBeep() {
+    QApplication::beep();
+}
+
+void CFwNumEdt::keyPressEvent(QKeyEvent* event) {
+    const QString typed = event->text();
+    const bool bShortcut = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (typed.isEmpty() || bShortcut || IsNonCharacterKey(event->key())) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    char32_t nChar = typed.at(0).unicode();
+    if (event->key() == Qt::Key_Backspace) {
+        nChar = 8;
+    } else if (!typed.toUcs4().isEmpty()) {
+        nChar = typed.toUcs4().front();
+    }
+    if (OnChar(nChar)) {
+        QLineEdit::keyPressEvent(event);
+    } else {
+        event->accept();
+    }
+}
+
+void CFwNumEdt::inputMethodEvent(QInputMethodEvent* event) {
+    // Text composed by an input method arrives here instead of as key presses; it is held to
+    // the same rule, so Chinese text cannot be typed in either way.
+    const QList<uint> chars = event->commitString().toUcs4();
+    for (const uint ch : chars) {
+        if (!OnChar(ch)) {
+            QInputMethodEvent dropped;
+            QLineEdit::inputMethodEvent(&dropped);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::inputMethodEvent(event);
+}

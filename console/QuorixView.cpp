@@ -1,0 +1,482 @@
+#include "console/QuorixView.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTableWidget>
+#include <array>
+
+#include "console/FwNumEdt.h"
+#include "console/MemoCode.h"
+#include "platform/MessageBox.h"
+#include "protocol/DeviceLink.h"
+
+namespace {
+
+// Form 101 is laid out in dialog units of its font, a Song-style CJK face of 9 points.
+constexpr int kFormWidthDu = 699;
+constexpr int kFormHeightDu = 332;
+
+QStringList SongFamilies() {
+    return {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+            QStringLiteral("Noto Serif CJK SC")};
+}
+
+QFont FormFont() {
+    QFont font;
+    font.setFamilies(SongFamilies());
+    font.setStyleHint(QFont::Serif);
+    font.setPointSize(9);
+    return font;
+}
+
+// The status panel's font: Song style, 25 pixels from the top of the highest glyph to the
+// bottom of the lowest (the cell height), default weight.
+const QFont& ScreenFont() {
+    static const QFont font = [] {
+        QFont f;
+        f.setFamilies(SongFamilies());
+        f.setStyleHint(QFont::Serif);
+        int nPixels = 25;
+        f.setPixelSize(nPixels);
+        while (nPixels > 1 && QFontMetrics(f).height() > 25) {
+            f.setPixelSize(--nPixels);
+        }
+        return f;
+    }();
+    return font;
+}
+
+// Converts dialog units to pixels with the font's average character width (x / 4) and
+// height (y / 8), as dialog templates are placed.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font) {
+        const QFontMetrics fm(font);
+        const QString alphabet =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        m_cx = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
+        m_cy = fm.height();
+    }
+    int X(int du) const { return (du * m_cx + 2) / 4; }
+    int Y(int du) const { return (du * m_cy + 4) / 8; }
+    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
+
+private:
+    int m_cx = 6;
+    int m_cy = 12;
+};
+
+// Screens are CR LF joined; the label breaks lines on LF alone.
+QString ForLabel(const QString& text) {
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+void SetCurSel(QComboBox* pCombo, int index) {
+    pCombo->setCurrentIndex(index >= 0 && index < pCombo->count() ? index : -1);
+}
+
+QString SelectedText(const QComboBox* pCombo, const QString& fallback) {
+    const int index = pCombo->currentIndex();
+    return index < 0 ? fallback : pCombo->itemText(index);
+}
+
+}  // namespace
+
+int SelectedIndex(const QComboBox* pCombo) {
+    const int index = pCombo->currentIndex();
+    return index < 0 ? 0 : index;
+}
+
+CQuorixView::CQuorixView(QWidget* parent) : QWidget(parent) {
+    setFont(FormFont());
+    CreateControls();
+}
+
+CQuorixView::~CQuorixView() = default;
+
+void CQuorixView::CreateControls() {
+    const DialogUnits du(font());
+    auto place = [&](QWidget* w, int nId, int x, int y, int cx, int cy) {
+        w->setGeometry(du.Rect(x, y, cx, cy));
+        w->setProperty("controlId", nId);
+        if (nId > 0) {
+            w->setObjectName(QStringLiteral("IDC_%1").arg(nId));
+            m_controls[nId] = w;
+        }
+        return w;
+    };
+    auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
+        auto* g = new QGroupBox(caption, this);
+        place(g, nId, x, y, cx, cy);
+        return g;
+    };
+    auto label = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
+        auto* l = new QLabel(caption, this);
+        l->setTextFormat(Qt::PlainText);
+        place(l, nId, x, y, cx, cy);
+        return l;
+    };
+    auto combo = [&](int nId, int x, int y, int cx, const QStringList& entries) {
+        auto* c = new QComboBox(this);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(entries);
+        place(c, nId, x, y, cx, 14);
+        c->resize(c->width(), c->sizeHint().height());
+        return c;
+    };
+    auto button = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
+        auto* b = new QPushButton(caption, this);
+        place(b, nId, x, y, cx, cy);
+        return b;
+    };
+    auto digitsEdit = [&](int nId, int x, int y, int cx, int cy) {
+        auto* e = new QLineEdit(this);
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        place(e, nId, x, y, cx, cy);
+        return e;
+    };
+    auto memoEdit = [&](int nId, int x, int y, int cx, int cy) {
+        auto* e = new CFwNumEdt(this);
+        place(e, nId, x, y, cx, cy);
+        return e;
+    };
+
+    // Group boxes first, so that the controls inside them lie above them.
+    group(QStringLiteral("测试参数"), 0, 27, 14, 177, 112);
+    group(QStringLiteral("电阻率参数"), 0, 27, 140, 177, 77);
+    group(QStringLiteral("测试备忘"), 0, 27, 232, 177, 96);
+    group(QStringLiteral("操作选择"), 0, 228, 14, 288, 84);
+    m_groupResult = group(QStringLiteral("测试结果"), IDC_GROUP_RESULT, 227, 114, 288, 214);
+    m_groupHistory = group(QStringLiteral("历史数据索引"), IDC_GROUP_HISTORY, 536, 15, 145, 312);
+
+    label(QStringLiteral("测试项目："), 0, 48, 40, 41, 8);
+    m_comboItem =
+        combo(IDC_COMBO_ITEM, 94, 37, 87,
+              {QStringLiteral("接地阻抗"), QStringLiteral("电源模式"), QStringLiteral("电压桩"),
+               QStringLiteral("电流桩"), QStringLiteral("电阻率")});
+    label(QStringLiteral("测试频率："), 0, 48, 65, 41, 8);
+    m_comboFreqMode =
+        combo(IDC_COMBO_FREQ_MODE, 94, 62, 87, {QStringLiteral("单频"), QStringLiteral("双频")});
+    m_comboFrequency = combo(IDC_COMBO_FREQUENCY, 94, 79, 87, {});
+    label(QStringLiteral("测试电流："), 0, 48, 105, 41, 8);
+    m_comboCurrent = combo(IDC_COMBO_CURRENT, 94, 102, 87,
+                           {QStringLiteral("1A"), QStringLiteral("2A"), QStringLiteral("3A"),
+                            QStringLiteral("4A"), QStringLiteral("5A")});
+
+    label(QStringLiteral("测试距离："), 0, 48, 168, 41, 8);
+    m_comboSpacing =
+        combo(IDC_COMBO_SPACING, 94, 164, 87, {QStringLiteral("等距"), QStringLiteral("不等距")});
+    m_staticA = label(QStringLiteral("a="), IDC_STATIC_A, 47, 192, 9, 8);
+    m_editDistA = digitsEdit(IDC_EDIT_DIST_A, 57, 189, 37, 14);
+    m_staticMetreA = label(QStringLiteral("米"), IDC_STATIC_METRE_A, 95, 191, 9, 8);
+    m_staticB = label(QStringLiteral("b="), IDC_STATIC_B, 121, 192, 9, 8);
+    m_editDistB = digitsEdit(IDC_EDIT_DIST_B, 131, 189, 37, 14);
+    m_editDistance = digitsEdit(IDC_EDIT_DISTANCE, 103, 189, 66, 14);
+    label(QStringLiteral("米"), 0, 169, 191, 9, 8);
+    for (QWidget* w : {static_cast<QWidget*>(m_staticA), static_cast<QWidget*>(m_editDistA),
+                       static_cast<QWidget*>(m_staticMetreA), static_cast<QWidget*>(m_staticB),
+                       static_cast<QWidget*>(m_editDistB)}) {
+        w->hide();
+    }
+
+    label(QStringLiteral("设备编号："), 0, 48, 261, 41, 8);
+    label(QStringLiteral("测试人员："), 0, 48, 284, 41, 8);
+    label(QStringLiteral("测试地点："), 0, 48, 305, 41, 8);
+    m_editDevice = memoEdit(IDC_EDIT_DEVICE, 95, 258, 44, 14);
+    m_editTester = memoEdit(IDC_EDIT_TESTER, 95, 280, 43, 14);
+    m_editLocation = memoEdit(IDC_EDIT_LOCATION, 95, 302, 43, 14);
+    m_btnSaveDevice = button(QStringLiteral("保存"), IDC_BTN_SAVE_DEVICE, 143, 258, 40, 14);
+    m_btnSaveTester = button(QStringLiteral("保存"), IDC_BTN_SAVE_TESTER, 143, 280, 40, 14);
+    m_btnSaveLocation = button(QStringLiteral("保存"), IDC_BTN_SAVE_LOCATION, 143, 302, 40, 14);
+
+    m_btnReadParams = button(QStringLiteral("读取参数"), IDC_BTN_READ_PARAMS, 249, 40, 73, 18);
+    m_btnStart = button(QStringLiteral("开始测量"), IDC_BTN_START, 249, 67, 73, 18);
+    m_btnPrint = button(QStringLiteral("仪器打印"), IDC_BTN_PRINT, 335, 40, 73, 18);
+    m_btnSave = button(QStringLiteral("仪器保存"), IDC_BTN_SAVE, 335, 67, 73, 18);
+    m_btnUpload = button(QStringLiteral("上传历史数据"), IDC_BTN_UPLOAD, 421, 40, 73, 18);
+    m_btnClear = button(QStringLiteral("清空历史数据"), IDC_BTN_CLEAR, 421, 67, 73, 18);
+
+    m_staticScreen = label(QString(), IDC_SCREEN, 252, 129, 239, 189);
+    m_staticScreen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_staticHistoryCount =
+        label(QStringLiteral("可存100条     已用000条"), IDC_HISTORY_COUNT, 562, 41, 95, 8);
+
+    m_listHistory = new QTableWidget(this);
+    place(m_listHistory, IDC_LIST_HISTORY, 551, 62, 115, 250);
+    m_listHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listHistory->verticalHeader()->hide();
+    m_listHistory->viewport()->installEventFilter(this);
+
+    // Message map.
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { OnStartMeasurement(); });
+    connect(m_btnReadParams, &QPushButton::clicked, this, [this] { OnReadParameters(); });
+    connect(m_btnUpload, &QPushButton::clicked, this, [this] { OnHistoryUpload(); });
+    connect(m_btnPrint, &QPushButton::clicked, this, [this] { OnInstrumentPrint(); });
+    connect(m_btnSave, &QPushButton::clicked, this, [this] { OnInstrumentSave(); });
+    connect(m_btnClear, &QPushButton::clicked, this, [this] { OnHistoryClear(); });
+    connect(m_comboFreqMode, &QComboBox::activated, this, [this] { OnSelchangeFreqMode(); });
+    connect(m_comboSpacing, &QComboBox::activated, this, [this] { OnSelchangeSpacing(); });
+    connect(m_btnSaveDevice, &QPushButton::clicked, this,
+            [this] { OnSaveMemo(MemoField::DeviceNumber); });
+    connect(m_btnSaveTester, &QPushButton::clicked, this,
+            [this] { OnSaveMemo(MemoField::Tester); });
+    connect(m_btnSaveLocation, &QPushButton::clicked, this,
+            [this] { OnSaveMemo(MemoField::Location); });
+    connect(m_comboItem, &QComboBox::activated, this, [this] { OnSelchangeTestItem(); });
+    connect(m_comboFrequency, &QComboBox::activated, this, [this] { OnSelchangeFrequency(); });
+}
+
+QSize CQuorixView::sizeHint() const {
+    const DialogUnits du(font());
+    return {du.X(kFormWidthDu), du.Y(kFormHeightDu)};
+}
+
+QWidget* CQuorixView::GetDlgItem(int nId) const {
+    const auto it = m_controls.find(nId);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+bool CQuorixView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_listHistory && watched == m_listHistory->viewport() &&
+        event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            OnClickHistoryList();
+        } else if (mouse->button() == Qt::RightButton) {
+            OnRClickHistoryList();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CQuorixView::OnInitialUpdate() {
+    if (m_bInitialised) {
+        return;
+    }
+    m_bInitialised = true;
+
+    m_comboItem->setCurrentIndex(0);      // 接地阻抗
+    m_comboFreqMode->setCurrentIndex(1);  // 双频
+    m_comboCurrent->setCurrentIndex(2);   // 3A
+    m_comboSpacing->setCurrentIndex(0);   // 等距
+
+    OnSelchangeTestItem();
+    OnSelchangeFreqMode();
+    m_comboFrequency->setCurrentIndex(0);
+
+    ShowScreen(TitleScreen());
+
+    m_btnPrint->setEnabled(false);
+    m_btnSave->setEnabled(false);
+
+    m_listHistory->setShowGrid(true);
+    m_listHistory->horizontalHeader()->setSectionsMovable(true);
+    m_listHistory->setColumnCount(2);
+    m_listHistory->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("测试时间")});
+    m_listHistory->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_listHistory->setColumnWidth(0, 40);
+    m_listHistory->setColumnWidth(1, 140);
+
+    m_listHistory->hide();
+    m_groupHistory->hide();
+    m_staticHistoryCount->hide();
+
+    EnableInputs(false);
+
+    const QString zeros = QStringLiteral("00000000");
+    m_editDevice->setText(zeros);
+    m_editTester->setText(zeros);
+    m_editLocation->setText(zeros);
+
+    m_staticScreen->setFont(ScreenFont());
+    m_staticScreen->update();
+}
+
+QString CQuorixView::TitleScreen() {
+    return QStringLiteral("\r\n\r\n\r\n       viroder\r\n           测试仪");
+}
+
+void CQuorixView::ShowScreen(QString text) {
+    m_strScreen = std::move(text);
+    UpdateData(false);
+}
+
+bool CQuorixView::ReadDistance(QLineEdit* pEdit, int nMax, int& value) {
+    const std::optional<int> parsed = ParseDistance(pEdit->text().toStdString(), nMax);
+    if (!parsed) {
+        ShowMessage(this, QString::fromStdString(DistanceRangeMessage(nMax)));
+        pEdit->setFocus();
+        pEdit->selectAll();
+        return false;
+    }
+    value = *parsed;
+    return true;
+}
+
+bool CQuorixView::UpdateData(bool bSaveAndValidate) {
+    if (!bSaveAndValidate) {
+        m_staticScreen->setText(ForLabel(m_strScreen));
+        m_editDistA->setText(QString::number(m_nDistA));
+        m_editDistance->setText(QString::number(m_nDistance));
+        m_editDistB->setText(QString::number(m_nDistB));
+        return true;
+    }
+    int value = 0;
+    if (!ReadDistance(m_editDistA, kMaxDistanceAB, value)) {
+        return false;
+    }
+    m_nDistA = static_cast<int16_t>(value);
+    if (!ReadDistance(m_editDistance, kMaxSingleDistance, value)) {
+        return false;
+    }
+    m_nDistance = static_cast<uint8_t>(value);
+    if (!ReadDistance(m_editDistB, kMaxDistanceAB, value)) {
+        return false;
+    }
+    m_nDistB = static_cast<int16_t>(value);
+    return true;
+}
+
+void CQuorixView::EnableSpacingInputs(bool bEnable) {
+    m_editDistance->setEnabled(bEnable);
+    m_editDistA->setEnabled(bEnable);
+    m_editDistB->setEnabled(bEnable);
+    m_comboSpacing->setEnabled(bEnable);
+}
+
+void CQuorixView::EnableInputs(bool bEnable) {
+    EnableSpacingInputs(bEnable);
+    for (int nId : {IDC_EDIT_DEVICE, IDC_EDIT_TESTER, IDC_EDIT_LOCATION, IDC_COMBO_ITEM,
+                    IDC_COMBO_FREQ_MODE, IDC_COMBO_FREQUENCY, IDC_COMBO_CURRENT,
+                    IDC_BTN_SAVE_DEVICE, IDC_BTN_SAVE_TESTER, IDC_BTN_SAVE_LOCATION,
+                    IDC_BTN_READ_PARAMS, IDC_BTN_START, IDC_BTN_UPLOAD, IDC_BTN_CLEAR}) {
+        GetDlgItem(nId)->setEnabled(bEnable);
+    }
+}
+
+void CQuorixView::ShowSpacingLayout(bool bEqual) {
+    m_editDistance->setVisible(bEqual);
+    for (QWidget* w : {static_cast<QWidget*>(m_staticA), static_cast<QWidget*>(m_editDistA),
+                       static_cast<QWidget*>(m_staticMetreA), static_cast<QWidget*>(m_staticB),
+                       static_cast<QWidget*>(m_editDistB)}) {
+        w->setVisible(!bEqual);
+    }
+}
+
+TestParameters CQuorixView::BuildTestParameters() {
+    ParameterIndices sel;
+    sel.item = m_comboItem->currentIndex();
+    sel.current = m_comboCurrent->currentIndex();
+    sel.mode = m_comboFreqMode->currentIndex();
+    sel.frequency = m_comboFrequency->currentIndex();
+    sel.spacing = m_comboSpacing->currentIndex();
+    const TestParameters tp = EncodeTestParameters(sel, m_nDistance, m_nDistA, m_nDistB);
+    m_nDistA = tp.a;
+    m_nDistB = tp.b;
+    return tp;
+}
+
+void CQuorixView::OnSelchangeTestItem() {
+    const int item = SelectedIndex(m_comboItem);
+    if (item == 4) {  // 电阻率
+        EnableSpacingInputs(true);
+        m_btnStart->setText(QStringLiteral("开始测量"));
+        return;
+    }
+    EnableSpacingInputs(false);
+    if (item == 1) {  // 电源模式: always a single frequency
+        m_btnStart->setText(QStringLiteral("开启电源"));
+        m_comboFreqMode->setCurrentIndex(0);
+        OnSelchangeFreqMode();
+    } else {
+        m_btnStart->setText(QStringLiteral("开始测量"));
+    }
+}
+
+void CQuorixView::OnSelchangeFreqMode() {
+    const QString mode = SelectedText(m_comboFreqMode, QStringLiteral("单频"));
+    while (m_comboFrequency->count() > 0) {
+        m_comboFrequency->removeItem(0);
+    }
+    if (mode == QStringLiteral("单频")) {
+        m_comboFrequency->addItems({QStringLiteral("45Hz"), QStringLiteral("50Hz"),
+                                    QStringLiteral("55Hz"), QStringLiteral("60Hz"),
+                                    QStringLiteral("65Hz"), QStringLiteral("47.5Hz"),
+                                    QStringLiteral("52.5Hz"), QStringLiteral("40Hz")});
+        SetCurSel(m_comboFrequency, m_nFreq);
+        return;
+    }
+    if (SelectedIndex(m_comboItem) == 1) {  // 电源模式
+        ShowMessage(this, QStringLiteral("电源模式下只能单频测试"));
+        m_comboFreqMode->setCurrentIndex(0);
+        OnSelchangeFreqMode();
+        return;
+    }
+    m_comboFrequency->addItems({QStringLiteral("45/55Hz"), QStringLiteral("55/65Hz"),
+                                QStringLiteral("47.5/52.5Hz"), QStringLiteral("40/60Hz")});
+    if (m_nFreq > 3) {
+        m_nFreq = 0;
+    }
+    SetCurSel(m_comboFrequency, m_nFreq);
+}
+
+void CQuorixView::OnSelchangeFrequency() {
+    m_nFreq = SelectedIndex(m_comboFrequency);
+}
+
+void CQuorixView::OnSelchangeSpacing() {
+    ShowSpacingLayout(SelectedText(m_comboSpacing, QStringLiteral("等距")) ==
+                      QStringLiteral("等距"));
+}
+
+void CQuorixView::OnReadParameters() {
+    if (g_pDeviceLink) {
+        g_pDeviceLink->ReadParameters();
+    }
+}
+
+void CQuorixView::OnParametersRead(std::span<const uint8_t> payload) {
+    if (payload.size() < 9) {
+        return;
+    }
+    std::array<uint8_t, 9> p{};
+    std::copy_n(payload.begin(), p.size(), p.begin());
+    const ParameterReadBack rb = DecodeTestParameters(p);
+
+    SetCurSel(m_comboItem, rb.sel.item);
+    SetCurSel(m_comboFreqMode, rb.sel.mode);
+    SetCurSel(m_comboCurrent, rb.sel.current);
+    SetCurSel(m_comboSpacing, rb.sel.spacing);
+
+    OnSelchangeTestItem();
+    OnSelchangeFreqMode();
+    SetCurSel(m_comboFrequency, rb.sel.frequency);
+    OnSelchangeSpacing();
+
+    if (rb.bEqualSpacing) {
+        m_nDistance = rb.nDistance;
+    } else {
+        m_nDistA = rb.nDistA;
+        m_nDistB = rb.nDistB;
+    }
+    ShowScreen(TitleScreen());
+    UpdateData(false);
+}
+
+void CQuorixView::OnDisconnected() {
+    EnableInputs(false);
+}

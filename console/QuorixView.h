@@ -1,0 +1,156 @@
+#pragma once
+// CQuorixView: the measurement console, form 101, that fills the main window. It shows the
+// test parameters and their rules, the status panel through which every screen is shown,
+// the memo fields and the history index, and handles the instrument's responses.
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <span>
+
+#include "console/ConsoleIds.h"
+#include "console/Parameters.h"
+#include "protocol/ResponseHandler.h"
+
+class CFwNumEdt;
+class QComboBox;
+class QFont;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class CQuorixView : public QWidget, public CResponseHandler {
+    Q_OBJECT
+public:
+    explicit CQuorixView(QWidget* parent = nullptr);
+    ~CQuorixView() override;
+
+    // Start-up, once, when the console is first shown: defaults, title screen, everything
+    // disabled until the instrument acknowledges a connection.
+    void OnInitialUpdate();
+
+    // The control of form 101 with the given id (nullptr for an unknown id).
+    QWidget* GetDlgItem(int nId) const;
+
+    // Moves values between the bound controls and the members: false writes the status
+    // panel text and the three distances into their controls; true reads the distances back
+    // (a, then the single distance, then b), checking each range. A failing field shows a
+    // message naming its range, takes the focus and stops the reading: the result is false.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // Stores text in m_strScreen and writes every bound value to its control, so the distance
+    // edits show the stored distances again.
+    void ShowScreen(QString text);
+    static QString TitleScreen();
+
+    void EnableInputs(bool bEnable);
+    void EnableSpacingInputs(bool bEnable);
+    void ShowSpacingLayout(bool bEqual);
+
+    // The parameter block of the current selections and distances. With equal spacing the
+    // single distance is copied into m_nDistB and m_nDistA first.
+    TestParameters BuildTestParameters();
+
+    // Parameter rules.
+    void OnSelchangeTestItem();
+    void OnSelchangeFreqMode();
+    void OnSelchangeFrequency();
+    void OnSelchangeSpacing();
+
+    // Buttons.
+    void OnReadParameters();
+    void OnStartMeasurement();
+    void OnInstrumentPrint();
+    void OnInstrumentSave();
+    void OnHistoryClear();
+    void OnSaveMemo(MemoField field);
+
+    // History list clicks.
+    void OnClickHistoryList();
+    void OnRClickHistoryList();
+
+    // The console's part of the connect acknowledgement: enables the console and fills the
+    // memo edits from the 24 codes.
+    void OnMemoReceived(std::span<const uint8_t> payload);
+
+    // Responses of the instrument.
+    void OnConnectAck(std::span<const uint8_t> payload) override;
+    void OnParametersRead(std::span<const uint8_t> payload) override;
+    void OnHistoryIndexEntry(std::span<const uint8_t> payload) override;
+    void OnDisconnected() override;
+    void OnHistoryCleared() override;
+    void OnMemoSaved(MemoField field) override;
+    void OnPrintDone() override;
+    void OnHistoryUpload() override;
+    void OnSaveDone() override;
+    void OnHistoryRecord(std::span<const uint8_t> payload) override;
+    void OnTitleScreen() override;
+    void OnPowerOff() override;
+    void OnPowerRamp(uint8_t p0) override;
+    void OnTestPreparing(uint8_t p0) override;
+    void OnTestProgress(std::span<const uint8_t> payload, int count) override;
+    void OnTestResult(std::span<const uint8_t> payload) override;
+    void OnPowerError(uint8_t p0) override;
+    void OnPowerOutput() override;
+
+    QSize sizeHint() const override;
+
+    QString m_strRecordTime;   // test time of the history row clicked last
+    QString m_strItem;         // test item text captured at the start of a test
+    QString m_strCurrent;      // current text captured at the start of a test
+    QString m_strMode;         // frequency mode text captured at the start of a test
+    int32_t m_nFreq = 0;       // frequency index last chosen by the operator
+    QString m_strScreen;       // text of the status panel (lines joined by CR LF)
+    int16_t m_nDistA = 20;     // distance a in metres (unequal spacing)
+    uint8_t m_nDistance = 20;  // distance in metres (equal spacing)
+    int16_t m_nDistB = 20;     // distance b in metres (unequal spacing)
+    CFwNumEdt* m_editDevice = nullptr;
+    CFwNumEdt* m_editTester = nullptr;
+    CFwNumEdt* m_editLocation = nullptr;
+    QTableWidget* m_listHistory = nullptr;
+
+    // The other controls of the form.
+    QComboBox* m_comboItem = nullptr;
+    QComboBox* m_comboFreqMode = nullptr;
+    QComboBox* m_comboFrequency = nullptr;
+    QComboBox* m_comboCurrent = nullptr;
+    QComboBox* m_comboSpacing = nullptr;
+    QLineEdit* m_editDistance = nullptr;
+    QLineEdit* m_editDistA = nullptr;
+    QLineEdit* m_editDistB = nullptr;
+    QLabel* m_staticA = nullptr;
+    QLabel* m_staticB = nullptr;
+    QLabel* m_staticMetreA = nullptr;
+    QPushButton* m_btnReadParams = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QPushButton* m_btnPrint = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    QPushButton* m_btnUpload = nullptr;
+    QPushButton* m_btnClear = nullptr;
+    QPushButton* m_btnSaveDevice = nullptr;
+    QPushButton* m_btnSaveTester = nullptr;
+    QPushButton* m_btnSaveLocation = nullptr;
+    QGroupBox* m_groupResult = nullptr;
+    QGroupBox* m_groupHistory = nullptr;
+    QLabel* m_staticHistoryCount = nullptr;
+    QLabel* m_staticScreen = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    CFwNumEdt* MemoEdit(MemoField field) const;
+    QPushButton* MemoSaveButton(MemoField field) const;
+    // Reads one distance edit into value; shows the range message on failure.
+    bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
+
+    std::map<int, QWidget*> m_controls;
+    bool m_bInitialised = false;
+};
+
+// Selected index of a combo; no selection counts as the first entry.
+int SelectedIndex(const QComboBox* pCombo);
