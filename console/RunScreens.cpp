@@ -1,0 +1,219 @@
+#include "console/RunScreens.h"
+
+#include <cctype>
+
+#include "console/ValueFormat.h"
+
+namespace {
+
+constexpr const char* kTestItems[] = {"接地阻抗", "电源模式", "电压桩", "电流桩", "电阻率"};
+
+// A status screen that carries the run header as its first line.
+std::string WithHeader(std::string_view header, std::string_view rest) {
+    std::string text(header);
+    text += rest;
+    return text;
+}
+
+}  // namespace
+
+std::string TitleScreenText() {
+    return "\r\n\r\n\r\n       viroder\r\n           测试仪";
+}
+
+std::string FormatRunHeader(std::string_view item, std::string_view current,
+                            std::string_view mode) {
+    std::string text = "     ";
+    text += item;
+    text += '/';
+    text += current;
+    text += '/';
+    text += mode;
+    return text;
+}
+
+std::string PowerRampScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n        电源升压中\r\n          请稍候\r\n           ……\r\n\r\n"
+                      "     测试中请注意安全！");
+}
+
+std::string PowerCommFailureScreen() {
+    return "\r\n\r\n\r\n       电源通信失败\r\n   请将仪器关机重启！";
+}
+
+std::string TestPreparingScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n        测试准备中\r\n          请稍候\r\n           ……\r\n\r\n"
+                      "     测试中请注意安全！");
+}
+
+std::string SamplingCommFailureScreen() {
+    return "\r\n\r\n       采样通信失败\r\n   请将仪器关机重启！";
+}
+
+std::string PowerOutputScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n         电源输出中\r\n         请注意安全\r\n            ……\r\n\r\n"
+                      "   按关闭电源按钮结束测试！");
+}
+
+std::string PowerErrorScreen(uint8_t code) {
+    if (code < 0xb0 || code > 0xbc) {
+        return {};
+    }
+    const bool restart = code == 0xb5 || code == 0xba;
+    char hex[3] = {"0123456789abcdef"[code >> 4], "0123456789abcdef"[code & 0x0f], '\0'};
+    std::string text = "\r\n\r\n          电源错误\r\n          ErrCode:0x";
+    text += hex;
+    text += restart ? "\r\n          请将仪器关机重启！" : "\r\n          请重新测试！";
+    return text;
+}
+
+std::string SwitchingPowerOffScreen() {
+    return "\r\n\r\n\r\n     正在关闭电源，请稍候";
+}
+std::string PrintingScreen() {
+    return "\r\n\r\n\r\n    正在打印，请稍候……";
+}
+std::string PrintedScreen() {
+    return "\r\n\r\n\r\n         打印结束";
+}
+std::string SavingScreen() {
+    return "\r\n\r\n\r\n    正在保存，请稍候……";
+}
+std::string SavedScreen() {
+    return "\r\n\r\n\r\n         保存完毕";
+}
+
+std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
+    const double current = TruncateToTenth(ReadPayloadFloat(payload));
+    const double frequency = TruncateToTenth(ReadPayloadFloat(payload + 4));
+    const float ohms = ReadPayloadFloat(payload + 8) * 1000.0f;
+
+    std::string text(header);
+    text += "\r\n\r\n\r\n     测试中……";
+    text += std::to_string(5LL * count);
+    text += "%\r\n\r\n    测试电流：";
+    text += FormatFixed(current, 1);
+    text += "A\r\n    测试频率：";
+    text += FormatFixed(frequency, 1);
+    text += "Hz\r\n    试品阻抗：";
+    text += FormatProgressImpedance(ohms);
+    text += "\r\n\r\n    测试中请注意安全！";
+    return text;
+}
+
+std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
+                         std::string_view frequencyText) {
+    const float zx = ReadPayloadFloat(payload) * 1000.0f;
+    const float second = ReadPayloadFloat(payload + 4);
+    const float ix = ReadPayloadFloat(payload + 8);
+    const float phi = ReadPayloadFloat(payload + 12);
+    const float rx = ResistanceFromImpedance(zx, phi);
+    const FrequencyLabels labels = FormatFrequencyLabel(frequencyText);
+
+    constexpr std::string_view kBreak = "\r\n         ";  // line end and nine blanks
+    std::string text(header);
+    text += "\r\n";
+    text += kBreak;
+    text += FormatImpedance("Rx", rx);
+    text += kBreak;
+    text += FormatImpedance("Zx", zx);
+    text += kBreak;
+    text += resistivity ? FormatResistivity(second) : FormatVoltage(second);
+    text += kBreak;
+    text += FormatCurrent(ix);
+    text += kBreak;
+    text += FormatPhase(phi);
+    text += kBreak;
+    text += "f1=" + labels.f1;
+    text += kBreak;
+    text += "f2=" + labels.f2;
+    text += "\r\n\r\n    ";
+    text += FormatDateTime(payload + 16);
+    return text;
+}
+
+std::string HistoryCounterText(uint8_t stored) {
+    const char digits[4] = {static_cast<char>('0' + stored / 100),
+                            static_cast<char>('0' + stored / 10 % 10),
+                            static_cast<char>('0' + stored % 10), '\0'};
+    return std::string("可存100条     已用") + digits + "条";
+}
+
+std::string HistoryRowNumber(uint8_t number) {
+    return std::to_string(number);
+}
+
+std::string HistoryHelpScreen() {
+    return "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n      当前条历史数据"
+           "\r\n\r\n      单击鼠标右键删除\r\n      当前条历史数据";
+}
+
+std::string HistoryClearedScreen() {
+    return "\r\n\r\n\r\n     下位机历史数据已清空";
+}
+
+uint8_t ParseRecordNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated modulo 256: only the low eight bits travel, and no digit string overflows.
+    unsigned value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = (value * 10 + static_cast<unsigned>(text[i] - '0')) & 0xffu;
+        ++i;
+    }
+    if (negative) {
+        value = (0x100u - value) & 0xffu;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+std::string TestItemName(uint8_t code) {
+    if (code < 1 || code > 5) {
+        return {};
+    }
+    return kTestItems[code - 1];
+}
+
+std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
+    const std::string item = TestItemName(payload[0]);
+    const std::string current = std::to_string((payload[1] + 1) / 2) + "A";
+    const std::string mode = payload[2] == 1 ? "单频" : "双频";
+    const float rx = ReadPayloadFloat(payload + 3) * 1000.0f;
+    const float zx = ReadPayloadFloat(payload + 7) * 1000.0f;
+    const float second = ReadPayloadFloat(payload + 11);
+    const float ix = ReadPayloadFloat(payload + 15);
+    const float phi = ReadPayloadFloat(payload + 19);
+    const double f1 = static_cast<double>(ReadPayloadFloat(payload + 23)) / 10.0;
+    const double f2 = static_cast<double>(ReadPayloadFloat(payload + 27)) / 10.0;
+
+    constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
+    std::string text = FormatRunHeader(item, current, mode);
+    text += "\r\n";
+    text += kBreak;
+    text += FormatImpedance("Rx", rx);
+    text += kBreak;
+    text += FormatImpedance("Zx", zx);
+    text += kBreak;
+    text += item == "电阻率" ? FormatResistivity(second) : FormatVoltage(second);
+    text += kBreak;
+    text += FormatCurrent(ix);
+    text += kBreak;
+    text += FormatPhase(phi);
+    text += kBreak;
+    text += "f1=" + FormatFixed(f1, 2) + "Hz";
+    text += kBreak;
+    text += "f2=" + FormatFixed(f2, 2) + "Hz";
+    text += "\r\n\r\n    ";
+    text += recordTime;
+    return text;
+}
