@@ -3,9 +3,19 @@
 // complete frame by its code and payload length to a CResponseHandler.
 //
 // Frame: 0x24, code, n, n payload bytes, one unexamined byte, 0x2A (n + 5 bytes).
+//
+// A frame that cannot complete (n = 0, n + 5 beyond the buffer, or no 0x2A at offset n + 4)
+// is dropped, and assembly starts again at the next 0x24 after its start, including one
+// already stored among the dropped bytes: a lost or corrupted byte costs only the frames it
+// touched. Completed frames are queued as copies, so a frame is never lost or changed by the
+// bytes that follow it before it is dispatched, and each handler reads its own copy.
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "protocol/ResponseHandler.h"
 
@@ -21,6 +31,32 @@ public:
     void OnPortFrame();
     void ResetRxBuffer();
 
+    // Bytes of the frame being assembled (or of the last completed one while waiting).
+    int RxLength() const { return m_nRxLength; }
+    std::span<const uint8_t> RxBytes() const { return {m_rxBuffer.data(), size_t(m_nRxLength)}; }
+    // True from a completed frame until the next 0x24 (and at start).
+    bool IsFrameDone() const { return m_bFrameDone; }
+    // Completed frames not dispatched yet.
+    size_t PendingFrames() const { return m_frames.size(); }
+
+    static constexpr int kBufferSize = 256;
+
     // Progress frames since the last result or run start; the start button zeroes it.
     int m_nProgressCount = 0;
+
+private:
+    // Examines the bytes stored so far: queues a completed frame, or drops a frame that
+    // cannot complete, and moves a later 0x24 among the stored bytes to the front.
+    void Settle();
+    void Dispatch(const std::vector<uint8_t>& frame);
+
+    CResponseHandler* m_pHandler;
+    std::function<void()> m_postFrame;
+
+    bool m_bFrameDone = true;
+    std::array<uint8_t, kBufferSize> m_rxBuffer{};
+    int16_t m_nRxLength = 0;
+
+    // Completed frames (whole frames, start to end byte) waiting for OnPortFrame.
+    std::deque<std::vector<uint8_t>> m_frames;
 };

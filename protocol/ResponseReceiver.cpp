@@ -1,0 +1,158 @@
+#include "protocol/ResponseReceiver.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr uint8_t kStartByte = 0x24;
+constexpr uint8_t kEndByte = 0x2A;
+
+using Payload = std::span<const uint8_t>;
+using Action = void (*)(CResponseReceiver& rx, CResponseHandler& h, Payload payload);
+
+struct DispatchEntry {
+    uint8_t code;
+    uint8_t length;  // the payload length a frame of this code must carry
+    Action action;
+};
+
+// Handlers without a payload parameter still receive frames of the given length; their
+// payload is not looked at.
+constexpr DispatchEntry kDispatchTable[] = {
+    {0x1a, 24, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnConnectAck(p); }},
+    {0x1b, 9, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnParametersRead(p); }},
+    {0x1c, 8, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryIndexEntry(p); }},
+    {0x2a, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnDisconnected(); }},
+    {0x2c, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryCleared(); }},
+    {0x2d, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) {
+         h.OnMemoSaved(MemoField::DeviceNumber);
+     }},
+    {0x3b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPrintDone(); }},
+    {0x3c, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryUpload(); }},
+    {0x3d, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnMemoSaved(MemoField::Tester); }},
+    {0x4b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnSaveDone(); }},
+    {0x4c, 61, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryRecord(p); }},
+    {0x4d, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnMemoSaved(MemoField::Location); }},
+    {0x5b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnTitleScreen(); }},
+    {0x6b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOff(); }},
+    {0xab, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerRamp(p[0]); }},
+    {0xbb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnTestPreparing(p[0]); }},
+    {0xcb, 12,
+     [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
+         ++rx.m_nProgressCount;
+         h.OnTestProgress(p, rx.m_nProgressCount);
+     }},
+    {0xdb, 22,
+     [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
+         h.OnTestResult(p);
+         rx.m_nProgressCount = 0;
+     }},
+    {0xeb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerError(p[0]); }},
+    {0xfb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOutput(); }},
+};
+
+}  // namespace
+
+CResponseReceiver::CResponseReceiver(CResponseHandler* pHandler, std::function<void()> postFrame)
+    : m_pHandler(pHandler), m_postFrame(std::move(postFrame)) {}
+
+void CResponseReceiver::ResetRxBuffer() {
+    m_rxBuffer.fill(0);
+    m_nRxLength = 0;
+}
+
+void CResponseReceiver::OnPortRxChar(uint8_t b) {
+    if (m_bFrameDone) {
+        // Between frames only a start byte counts; anything else is dropped.
+        if (b != kStartByte) {
+            return;
+        }
+        m_bFrameDone = false;
+        ResetRxBuffer();
+    }
+    if (m_nRxLength >= kBufferSize) {
+        // Cannot happen (a frame that cannot fit is dropped at its length byte); never write
+        // past the buffer regardless.
+        ResetRxBuffer();
+        m_bFrameDone = true;
+        return;
+    }
+    m_rxBuffer[m_nRxLength++] = b;
+
+    const size_t before = m_frames.size();
+    Settle();
+    // Posted once the receive state is consistent again, one call per completed frame.
+    for (size_t i = before; i < m_frames.size() && m_postFrame; ++i) {
+        m_postFrame();
+    }
+}
+
+void CResponseReceiver::Settle() {
+    for (;;) {
+        const int length = m_nRxLength;
+        if (length < 3) {
+            return;
+        }
+        const int n = m_rxBuffer[2];
+        const int frameLength = n + 5;
+        int resume = 1;  // where to look for the next start byte among the stored bytes
+        if (n == 0 || frameLength > kBufferSize) {
+            // Cannot complete: no payload, or longer than the buffer.
+        } else if (length < frameLength) {
+            return;  // still assembling
+        } else if (m_rxBuffer[frameLength - 1] == kEndByte) {
+            m_frames.emplace_back(m_rxBuffer.begin(), m_rxBuffer.begin() + frameLength);
+            m_bFrameDone = true;
+            resume = frameLength;
+        }
+        // Otherwise the end byte is missing: the frame is dropped.
+
+        const auto begin = m_rxBuffer.begin();
+        const auto next = std::find(begin + resume, begin + length, kStartByte);
+        if (next == begin + length) {
+            if (m_bFrameDone) {
+                // Keep the completed frame; bytes stored behind it are dropped.
+                std::fill(begin + resume, begin + length, uint8_t{0});
+                m_nRxLength = static_cast<int16_t>(resume);
+            } else {
+                // Nothing left to assemble: wait for the next start byte.
+                ResetRxBuffer();
+                m_bFrameDone = true;
+            }
+            return;
+        }
+        // Assemble again from that start byte.
+        const auto end = std::copy(next, begin + length, begin);
+        std::fill(end, begin + length, uint8_t{0});
+        m_nRxLength = static_cast<int16_t>(end - begin);
+        m_bFrameDone = false;
+    }
+}
+
+void CResponseReceiver::OnPortFrame() {
+    // One frame at a time, taken off the queue before its handler runs: a handler that runs a
+    // nested event loop may call OnPortFrame again, which continues with the next frame.
+    while (!m_frames.empty()) {
+        const std::vector<uint8_t> frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        Dispatch(frame);
+    }
+}
+
+void CResponseReceiver::Dispatch(const std::vector<uint8_t>& frame) {
+    const uint8_t code = frame[1];
+    const uint8_t length = frame[2];
+    for (const DispatchEntry& entry : kDispatchTable) {
+        if (entry.code == code) {
+            if (entry.length == length && m_pHandler != nullptr) {
+                entry.action(*this, *m_pHandler, Payload(frame.data() + 3, length));
+            }
+            return;
+        }
+    }
+    // Codes outside the table are dropped without a message.
+}
