@@ -1,0 +1,33 @@
+#pragma once
+// Saving the record shown in the console's status panel as a text file: the panel's lines in
+// GBK, joined by CR LF, without byte-order mark and without a line end added at the end.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Lines of the record. Lines are separated by CR LF; a lone CR or LF, and the Unicode line and
+// paragraph separators a text widget may hand out, separate lines too. An empty text is one
+// empty line.
+QStringList RecordLines(const QString& text);
+
+// The bytes of the saved file for the panel text: its lines joined by CR LF, in GBK (a character
+// GBK cannot represent is written as '?'). Nothing when the system has no GBK converter.
+std::optional<QByteArray> RecordFileBytes(const QString& text);
+
+// The path really written for the path chosen in the dialog: the first occurrence of ".txt"
+// (letter case significant) must end it, otherwise ".txt" is appended.
+QString RecordFilePath(const QString& chosen);
+
+// Writes bytes to path. An existing file is replaced only once every byte has been written, so a
+// failed write leaves it as it was. Returns false with a reason in *error on failure.
+bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* error);
+
+// The save command. Asks for the name (suggesting "测试记录"), asks before an existing file of the
+// final name is replaced (No goes back to the dialog), then reads the panel text through
+// panelText and writes it. A failure is reported in a message box. Returns true when saved.
+bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText);
