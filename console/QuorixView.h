@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 class CQuorixView : public QWidget, public CResponseHandler {
     Q_OBJECT
@@ -68,6 +69,9 @@ public:
     void OnHistoryClear();
     void OnSaveMemo(MemoField field);
 
+    // First line of the run screens, from the texts captured when the run started.
+    QString RunHeader() const;
+
     // History list clicks.
     void OnClickHistoryList();
     void OnRClickHistoryList();
@@ -111,6 +115,9 @@ public:
     CFwNumEdt* m_editTester = nullptr;
     CFwNumEdt* m_editLocation = nullptr;
     QTableWidget* m_listHistory = nullptr;
+    // The receiver's count of progress frames (the main window points this at it); every
+    // press of the start button zeroes it.
+    int* m_pProgressCount = nullptr;
 
     // The other controls of the form.
     QComboBox* m_comboItem = nullptr;
@@ -149,6 +156,7 @@ private:
     bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
 
     std::map<int, QWidget*> m_controls;
+    QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;
 };
 

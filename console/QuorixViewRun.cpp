@@ -1,30 +1,173 @@
 // The console's measurement run: starting a test or the power output, the run's status
 // screens, the result, and the instrument's print and save.
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <string>
+
 #include "console/QuorixView.h"
+#include "console/RunScreens.h"
+#include "protocol/DeviceLink.h"
 
-void CQuorixView::OnStartMeasurement() {}
+namespace {
 
-void CQuorixView::OnInstrumentPrint() {}
+const QString kCaptionStart = QStringLiteral("开始测量");
+const QString kCaptionPowerOn = QStringLiteral("开启电源");
+const QString kCaptionPowerOff = QStringLiteral("关闭电源");
+const QString kCaptionReturn = QStringLiteral("返回");
 
-void CQuorixView::OnInstrumentSave() {}
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
-void CQuorixView::OnPrintDone() {}
+}  // namespace
 
-void CQuorixView::OnSaveDone() {}
+QString CQuorixView::RunHeader() const {
+    return ToQString(FormatRunHeader(m_strItem.toStdString(), m_strCurrent.toStdString(),
+                                     m_strMode.toStdString()));
+}
 
-void CQuorixView::OnTitleScreen() {}
+void CQuorixView::OnStartMeasurement() {
+    if (m_pProgressCount != nullptr) {
+        *m_pProgressCount = 0;
+    }
+    const QString caption = m_btnStart->text();
 
-void CQuorixView::OnPowerOff() {}
+    if (caption == kCaptionStart || caption == kCaptionPowerOn) {
+        // The distances are read before anything changes: a distance out of range has shown
+        // its message and the console stays ready, rather than starting the instrument with
+        // a distance other than the one typed.
+        if (!UpdateData(true)) {
+            return;
+        }
+        m_listHistory->hide();
+        m_groupHistory->hide();
+        m_staticHistoryCount->hide();
+        EnableInputs(false);
+        m_btnPrint->setEnabled(false);
+        m_btnSave->setEnabled(false);
+        if (caption == kCaptionStart) {
+            m_btnStart->setText(kCaptionReturn);
+        } else {
+            m_btnStart->setText(kCaptionPowerOff);
+            m_btnStart->setEnabled(true);
+        }
+        const TestParameters tp = BuildTestParameters();
+        if (g_pDeviceLink != nullptr) {
+            g_pDeviceLink->StartTest(tp.item, tp.current, tp.mode, tp.frequency, tp.spacing, tp.a,
+                                     tp.b);
+        }
+        m_strItem = m_comboItem->currentText();
+        m_strCurrent = m_comboCurrent->currentText();
+        m_strMode = m_comboFreqMode->currentText();
+        return;
+    }
 
-void CQuorixView::OnPowerRamp(uint8_t /*p0*/) {}
+    if (caption == kCaptionPowerOff) {
+        if (g_pDeviceLink != nullptr) {
+            g_pDeviceLink->PowerOff();
+        }
+        ShowScreen(ToQString(SwitchingPowerOffScreen()));
+        EnableInputs(true);
+        m_btnPrint->setEnabled(false);
+        m_btnSave->setEnabled(false);
+        m_btnStart->setEnabled(false);
+        return;
+    }
 
-void CQuorixView::OnTestPreparing(uint8_t /*p0*/) {}
+    // Return after a run; the panel keeps its screen until the instrument's title answer.
+    m_btnStart->setText(kCaptionStart);
+    if (g_pDeviceLink != nullptr) {
+        g_pDeviceLink->Back();
+    }
+    EnableInputs(true);
+    m_btnPrint->setEnabled(false);
+    m_btnSave->setEnabled(false);
+    OnSelchangeTestItem();
+}
 
-void CQuorixView::OnTestProgress(std::span<const uint8_t> /*payload*/, int /*count*/) {}
+void CQuorixView::OnInstrumentPrint() {
+    m_btnPrint->setEnabled(false);
+    if (g_pDeviceLink != nullptr) {
+        g_pDeviceLink->InstrumentPrint();
+    }
+    ShowScreen(ToQString(PrintingScreen()));
+}
 
-void CQuorixView::OnTestResult(std::span<const uint8_t> /*payload*/) {}
+void CQuorixView::OnInstrumentSave() {
+    m_btnSave->setEnabled(false);
+    if (g_pDeviceLink != nullptr) {
+        g_pDeviceLink->InstrumentSave();
+    }
+    ShowScreen(ToQString(SavingScreen()));
+}
 
-void CQuorixView::OnPowerError(uint8_t /*p0*/) {}
+void CQuorixView::OnPrintDone() {
+    m_btnPrint->setEnabled(true);
+    ShowScreen(ToQString(PrintedScreen()));
+}
 
-void CQuorixView::OnPowerOutput() {}
+void CQuorixView::OnSaveDone() {
+    m_btnSave->setEnabled(true);
+    ShowScreen(ToQString(SavedScreen()));
+    OnHistoryUpload();
+}
+
+void CQuorixView::OnTitleScreen() {
+    ShowScreen(TitleScreen());
+}
+
+void CQuorixView::OnPowerOff() {
+    m_btnStart->setText(kCaptionPowerOn);
+    m_btnStart->setEnabled(true);
+    ShowScreen(TitleScreen());
+}
+
+void CQuorixView::OnPowerRamp(uint8_t p0) {
+    if (p0 == 1) {
+        ShowScreen(ToQString(PowerRampScreen(RunHeader().toStdString())));
+        return;
+    }
+    ShowScreen(ToQString(PowerCommFailureScreen()));
+    m_btnStart->setEnabled(true);
+}
+
+void CQuorixView::OnTestPreparing(uint8_t p0) {
+    if (p0 == 1) {
+        ShowScreen(ToQString(TestPreparingScreen(RunHeader().toStdString())));
+        return;
+    }
+    ShowScreen(ToQString(SamplingCommFailureScreen()));
+    m_btnStart->setEnabled(true);
+}
+
+void CQuorixView::OnTestProgress(std::span<const uint8_t> payload, int count) {
+    if (payload.size() < kProgressPayloadSize) {
+        return;
+    }
+    ShowScreen(ToQString(ProgressScreen(RunHeader().toStdString(), payload.data(), count)));
+}
+
+void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
+    if (payload.size() < kResultPayloadSize) {
+        return;
+    }
+    const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
+    ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), payload.data(), bResistivity,
+                                      m_comboFrequency->currentText().toStdString())));
+    m_btnPrint->setEnabled(true);
+    m_btnSave->setEnabled(true);
+    m_btnStart->setEnabled(true);
+}
+
+void CQuorixView::OnPowerError(uint8_t p0) {
+    ShowScreen(ToQString(PowerErrorScreen(p0)));
+    m_btnStart->setEnabled(true);
+}
+
+void CQuorixView::OnPowerOutput() {
+    ShowScreen(ToQString(PowerOutputScreen(RunHeader().toStdString())));
+}
