@@ -46,6 +46,10 @@ public:
     CSerialPort m_port;
     CPortOwner* m_pOwner;
     bool m_bConnected = false;
+
+private:
+    // Builds the frame of one command and hands it to the driver; returns at once.
+    void SendFrame(uint8_t code, const CommandPayload& payload);
 };
 
 // The program's single device link; created by the main window, never replaced.

@@ -1,0 +1,131 @@
+#include "protocol/DeviceLink.h"
+
+CDeviceLink* g_pDeviceLink = nullptr;
+
+namespace {
+
+// Payload of the record commands: the record number, then zeros.
+CommandPayload RecordPayload(uint8_t number) {
+    return {number, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// Payload of the memo commands: the eight character codes, then a zero.
+CommandPayload MemoPayload(const MemoCodes& codes) {
+    CommandPayload payload{};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        payload[i] = codes[i];
+    }
+    return payload;
+}
+
+}  // namespace
+
+CDeviceLink::CDeviceLink(CPortOwner* pOwner) : m_pOwner(pOwner), m_bConnected(false) {}
+
+bool CDeviceLink::OpenPort(int nPort, int nBaud) {
+    // An open port is left as it is, whatever the rate asked for.
+    if (m_port.IsOpen()) {
+        return true;
+    }
+    if (!m_port.Initialise(m_pOwner, nPort, nBaud, 'N', 8, 1, EV_RXCHAR | EV_CTS, 512)) {
+        return false;
+    }
+    return m_port.StartMonitor();
+}
+
+bool CDeviceLink::IsPortOpen() const {
+    return m_port.IsOpen();
+}
+
+void CDeviceLink::ClosePort() {
+    m_port.Close();
+}
+
+bool CDeviceLink::IsConnected() const {
+    return m_bConnected;
+}
+
+void CDeviceLink::SetConnected(bool bConnected) {
+    m_bConnected = bConnected;
+}
+
+bool CDeviceLink::WaitUntilSent(std::chrono::milliseconds timeout) {
+    return m_port.WaitUntilSent(timeout);
+}
+
+void CDeviceLink::SendFrame(uint8_t code, const CommandPayload& payload) {
+    const CommandFrame frame = BuildCommandFrame(code, payload);
+    m_port.Send(frame.data(), frame.size());
+}
+
+void CDeviceLink::SendCommand(uint8_t code) {
+    SendFrame(code, kFillerPayload);
+}
+
+void CDeviceLink::Connect() {
+    SendCommand(0xa1);
+}
+
+void CDeviceLink::Disconnect() {
+    SendCommand(0xa2);
+    // Disconnected whether or not the instrument answers, and even when nothing was written.
+    m_bConnected = false;
+}
+
+void CDeviceLink::ReadParameters() {
+    SendCommand(0xb1);
+}
+
+void CDeviceLink::StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t frequency,
+                            uint8_t spacing, int16_t a, int16_t b) {
+    const auto ua = static_cast<uint16_t>(a);
+    const auto ub = static_cast<uint16_t>(b);
+    // Distances most significant byte first.
+    SendFrame(0xb2, {item, current, mode, frequency, spacing, static_cast<uint8_t>(ua >> 8),
+                     static_cast<uint8_t>(ua & 0xff), static_cast<uint8_t>(ub >> 8),
+                     static_cast<uint8_t>(ub & 0xff)});
+}
+
+void CDeviceLink::InstrumentPrint() {
+    SendCommand(0xb3);
+}
+
+void CDeviceLink::InstrumentSave() {
+    SendCommand(0xb4);
+}
+
+void CDeviceLink::Back() {
+    SendCommand(0xb5);
+}
+
+void CDeviceLink::PowerOff() {
+    SendCommand(0xb6);
+}
+
+void CDeviceLink::RequestHistoryIndex() {
+    SendCommand(0xc1);
+}
+
+void CDeviceLink::ClearHistory() {
+    SendCommand(0xc2);
+}
+
+void CDeviceLink::DeleteHistoryRecord(uint8_t number) {
+    SendFrame(0xc3, RecordPayload(number));
+}
+
+void CDeviceLink::ReadHistoryRecord(uint8_t number) {
+    SendFrame(0xc4, RecordPayload(number));
+}
+
+void CDeviceLink::SaveDeviceNumber(const MemoCodes& codes) {
+    SendFrame(0xd2, MemoPayload(codes));
+}
+
+void CDeviceLink::SaveTester(const MemoCodes& codes) {
+    SendFrame(0xd3, MemoPayload(codes));
+}
+
+void CDeviceLink::SaveLocation(const MemoCodes& codes) {
+    SendFrame(0xd4, MemoPayload(codes));
+}
