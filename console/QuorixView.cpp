@@ -117,6 +117,10 @@ void CQuorixView::CreateControls() {
     };
     auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
         auto* g = new QGroupBox(caption, this);
+        // The caption sits on the frame's top line, as group boxes of dialog forms do.
+        g->setStyleSheet(QStringLiteral(
+            "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
+            "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
         place(g, nId, x, y, cx, cy);
         return g;
     };
