@@ -1,13 +1,13 @@
 #include "tests/run/ConsoleLine.h"
 
-#include <QDir>
-#include <QTest>
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <QDir>
+#include <QTest>
+#include <cerrno>
 
 void EnsureApplication() {
     if (QApplication::instance() == nullptr) {
@@ -97,7 +97,9 @@ Bytes CPtyEnd::Read(size_t n, int timeoutMs) {
 CLineOwner::CLineOwner(CResponseHandler* pHandler)
     : m_receiver(pHandler, [this] { m_bridge.Post([this] { m_receiver.OnPortFrame(); }); }) {}
 
-void CLineOwner::PostToOwner(std::function<void()> fn) { m_bridge.Post(std::move(fn)); }
+void CLineOwner::PostToOwner(std::function<void()> fn) {
+    m_bridge.Post(std::move(fn));
+}
 
 void CLineOwner::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*/) {
     if (msg == WM_PORT_RXCHAR) {
@@ -105,7 +107,9 @@ void CLineOwner::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*
     }
 }
 
-void CLineOwner::ShowPortError(const std::string& text) { m_portErrors.push_back(text); }
+void CLineOwner::ShowPortError(const std::string& text) {
+    m_portErrors.push_back(text);
+}
 
 CBoxRecorder::CBoxRecorder(BoxAnswer answer) : m_answer(answer) {
     m_previous = SetBoxResponder([this](const BoxRequest& request) {
@@ -114,7 +118,9 @@ CBoxRecorder::CBoxRecorder(BoxAnswer answer) : m_answer(answer) {
     });
 }
 
-CBoxRecorder::~CBoxRecorder() { SetBoxResponder(m_previous); }
+CBoxRecorder::~CBoxRecorder() {
+    SetBoxResponder(m_previous);
+}
 
 CConsoleOnLine::CConsoleOnLine(int nPort) : m_pty(nPort) {
     EnsureApplication();
@@ -144,8 +150,14 @@ CConsoleOnLine::~CConsoleOnLine() {
 }
 
 void CConsoleOnLine::Respond(uint8_t code, const Bytes& payload) {
-    Bytes frame = {0x24, code, static_cast<uint8_t>(payload.size())};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    Bytes frame;
+    frame.reserve(payload.size() + 5);
+    frame.push_back(0x24);
+    frame.push_back(code);
+    frame.push_back(static_cast<uint8_t>(payload.size()));
+    for (uint8_t b : payload) {
+        frame.push_back(b);
+    }
     frame.push_back(0x00);
     frame.push_back(0x2a);
     m_pty.Write(frame);

@@ -1,13 +1,13 @@
 // The history panel on the offscreen platform: upload, list, show, delete and clear, with
 // command frames read from a real line and responses written to it.
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "console/FwNumEdt.h"
 #include "tests/run/ConsoleLine.h"
@@ -22,12 +22,11 @@ const QString kTitle = QStringLiteral("\r\n\r\n\r\n       viroder\r\n           
 
 // Resistivity, 5A, dual; Rx 0.0125 kΩ, Zx 0.013 kΩ, ρ 2500 Ωm, Ix 3 A, φ -12.345°,
 // f1 475.0 and f2 525.0 tenths of Hz; memos "AB12", "a b" and "00000000"; its own date.
-const Bytes kRecord = {5,    9,    2,    0xcd, 0xcc, 0x4c, 0x3c, 0xf4, 0xfd, 0x54, 0x3c, 0x00,
-                       0x40, 0x1c, 0x45, 0x00, 0x00, 0x40, 0x40, 0x1f, 0x85, 0x45, 0xc1, 0x00,
-                       0x80, 0xed, 0x43, 0x00, 0x40, 0x03, 0x44, 10,   11,   1,    2,    62,
-                       62,   62,   62,   36,   62,   37,   62,   62,   62,   62,   62,   0,
-                       0,    0,    0,    0,    0,    0,    0,    15,   6,    1,    12,   0,
-                       0};
+const Bytes kRecord = {5,    9,    2,    0xcd, 0xcc, 0x4c, 0x3c, 0xf4, 0xfd, 0x54, 0x3c, 0x00, 0x40,
+                       0x1c, 0x45, 0x00, 0x00, 0x40, 0x40, 0x1f, 0x85, 0x45, 0xc1, 0x00, 0x80, 0xed,
+                       0x43, 0x00, 0x40, 0x03, 0x44, 10,   11,   1,    2,    62,   62,   62,   62,
+                       36,   62,   37,   62,   62,   62,   62,   62,   0,    0,    0,    0,    0,
+                       0,    0,    0,    15,   6,    1,    12,   0,    0};
 
 class HistoryView : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The run state machine of the console on the offscreen platform: real widgets and clicks,
 // command frames read from a real line, responses written to it.
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "console/FwNumEdt.h"
 #include "tests/run/ConsoleLine.h"
@@ -78,14 +78,16 @@ TEST_F(RunView, MeasurementFromStartToResultAndBack) {
     EXPECT_EQ(v.m_strScreen, kTitle);  // unchanged until the first answer
 
     c.Respond(0xbb, {0x01});
-    EXPECT_TRUE(ScreenIs(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n        测试准备中\r\n"
-                                        "          请稍候\r\n           ……\r\n\r\n"
-                                        "     测试中请注意安全！")));
+    EXPECT_TRUE(
+        ScreenIs(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n        测试准备中\r\n"
+                                "          请稍候\r\n           ……\r\n\r\n"
+                                "     测试中请注意安全！")));
     c.Respond(0xcb, kProgress);
     c.Respond(0xcb, kProgress);
-    EXPECT_TRUE(ScreenIs(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n\r\n     测试中……10%\r\n\r\n"
-                                        "    测试电流：4.9A\r\n    测试频率：50.0Hz\r\n"
-                                        "    试品阻抗：0.500Ω\r\n\r\n    测试中请注意安全！")));
+    EXPECT_TRUE(
+        ScreenIs(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n\r\n     测试中……10%\r\n\r\n"
+                                "    测试电流：4.9A\r\n    测试频率：50.0Hz\r\n"
+                                "    试品阻抗：0.500Ω\r\n\r\n    测试中请注意安全！")));
     EXPECT_FALSE(v.m_btnStart->isEnabled());
 
     // The operator changes the item text meanwhile: the header keeps the texts of the start.
@@ -141,11 +143,13 @@ TEST_F(RunView, PercentageRestartsAfterAResultAndIsNotCapped) {
 
 TEST_F(RunView, StatusBeforeAnyRunHasAnEmptyHeader) {
     c.Respond(0xab, {0x01});
-    EXPECT_TRUE(ScreenIs(QStringLiteral("     //\r\n\r\n        电源升压中\r\n          请稍候\r\n"
-                                        "           ……\r\n\r\n     测试中请注意安全！")));
+    EXPECT_TRUE(
+        ScreenIs(QStringLiteral("     //\r\n\r\n        电源升压中\r\n          请稍候\r\n"
+                                "           ……\r\n\r\n     测试中请注意安全！")));
     c.Respond(0xfb, {0x00});
-    EXPECT_TRUE(ScreenIs(QStringLiteral("     //\r\n\r\n         电源输出中\r\n         请注意安全\r\n"
-                                        "            ……\r\n\r\n   按关闭电源按钮结束测试！")));
+    EXPECT_TRUE(
+        ScreenIs(QStringLiteral("     //\r\n\r\n         电源输出中\r\n         请注意安全\r\n"
+                                "            ……\r\n\r\n   按关闭电源按钮结束测试！")));
 }
 
 TEST_F(RunView, PowerModeOnErrorAndOff) {
@@ -162,9 +166,11 @@ TEST_F(RunView, PowerModeOnErrorAndOff) {
     EXPECT_TRUE(InputsDisabled());
 
     c.Respond(0xab, {0x01});
-    EXPECT_TRUE(ScreenStartsWith(QStringLiteral("     电源模式/1A/单频\r\n\r\n        电源升压中")));
+    EXPECT_TRUE(
+        ScreenStartsWith(QStringLiteral("     电源模式/1A/单频\r\n\r\n        电源升压中")));
     c.Respond(0xfb, {0x00});
-    EXPECT_TRUE(ScreenStartsWith(QStringLiteral("     电源模式/1A/单频\r\n\r\n         电源输出中")));
+    EXPECT_TRUE(
+        ScreenStartsWith(QStringLiteral("     电源模式/1A/单频\r\n\r\n         电源输出中")));
     c.Respond(0xeb, {0xb5});
     EXPECT_TRUE(ScreenIs(QStringLiteral(
         "\r\n\r\n          电源错误\r\n          ErrCode:0xb5\r\n          请将仪器关机重启！")));
@@ -208,9 +214,11 @@ TEST_F(RunView, FailuresAndErrorsEnableTheStartButton) {
         {0xab, 0x00, QStringLiteral("\r\n\r\n\r\n       电源通信失败\r\n   请将仪器关机重启！")},
         {0xbb, 0x02, QStringLiteral("\r\n\r\n       采样通信失败\r\n   请将仪器关机重启！")},
         {0xeb, 0xb3,
-         QStringLiteral("\r\n\r\n          电源错误\r\n          ErrCode:0xb3\r\n          请重新测试！")},
-        {0xeb, 0xba, QStringLiteral("\r\n\r\n          电源错误\r\n          ErrCode:0xba\r\n"
-                                    "          请将仪器关机重启！")},
+         QStringLiteral(
+             "\r\n\r\n          电源错误\r\n          ErrCode:0xb3\r\n          请重新测试！")},
+        {0xeb, 0xba,
+         QStringLiteral("\r\n\r\n          电源错误\r\n          ErrCode:0xba\r\n"
+                        "          请将仪器关机重启！")},
         {0xeb, 0x20, QString()},
     };
     CQuorixView& v = *c.m_view;
@@ -222,7 +230,8 @@ TEST_F(RunView, FailuresAndErrorsEnableTheStartButton) {
         Click(v.m_btnStart);
         ASSERT_EQ(c.NextFrame().size(), 14u);
         c.Respond(0xcb, kProgress);
-        ASSERT_TRUE(ScreenStartsWith(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n\r\n     测试中")));
+        ASSERT_TRUE(
+            ScreenStartsWith(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n\r\n     测试中")));
         ASSERT_FALSE(v.m_btnStart->isEnabled());
         c.Respond(f.code, {f.byte});
         EXPECT_TRUE(ScreenIs(f.screen)) << int(f.code) << " " << int(f.byte);
@@ -246,6 +255,8 @@ TEST_F(RunView, ResistivityDistancesOnTheWire) {
     ASSERT_TRUE(ScreenStartsWith(QStringLiteral("     电阻率/3A/双频")));
     EXPECT_EQ(v.m_editDistA->text(), QStringLiteral("25"));
     EXPECT_EQ(v.m_editDistB->text(), QStringLiteral("25"));
+    c.Respond(0xdb, kResult);
+    ASSERT_TRUE(WaitFor([&] { return v.m_btnStart->isEnabled(); }));
 
     Click(v.m_btnStart);  // return
     ASSERT_EQ(c.NextFrame(), FillerFrame(0xb5));
