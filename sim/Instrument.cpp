@@ -308,7 +308,8 @@ void CInstrument::StartMeasurement(TimePoint now) {
         Bytes payload;
         AppendFloat(payload, static_cast<float>(amps * Noise(0.004F)));
         AppendFloat(payload, static_cast<float>(f));
-        AppendFloat(payload, static_cast<float>(Magnitude(load, f) * settle * Noise(0.005F) / 1000));
+        AppendFloat(payload,
+                    static_cast<float>(Magnitude(load, f) * settle * Noise(0.005F) / 1000));
         Queue(t, 0xcb, std::move(payload), Effect::None, kRun);
         t = After(t, interval(m_rng));
     }

@@ -28,8 +28,7 @@ using Memos = std::array<uint8_t, 24>;
 constexpr size_t kMaxRecords = 100;
 
 // The character table by whose indices memo texts travel.
-constexpr char kMemoCharset[] =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ";
+constexpr char kMemoCharset[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ";
 // Eight codes from a text: padded with blanks, cut at eight, unknown characters give 0.
 std::array<uint8_t, 8> MemoCodes(const std::string& text);
 
@@ -71,10 +70,10 @@ struct Record {
 
 // What the instrument does instead of its normal answer; each fault acts once.
 struct RunFaults {
-    bool failMeasurement = false;      // next measurement: 0xbb with status 0
-    bool failPower = false;            // next power-on: 0xab with status 0
-    std::optional<uint8_t> powerError; // next run: 0xeb with this code after its first frame
-    std::vector<uint8_t> silenceOn;    // command codes to leave unanswered, once each
+    bool failMeasurement = false;       // next measurement: 0xbb with status 0
+    bool failPower = false;             // next power-on: 0xab with status 0
+    std::optional<uint8_t> powerError;  // next run: 0xeb with this code after its first frame
+    std::vector<uint8_t> silenceOn;     // command codes to leave unanswered, once each
 };
 
 struct InstrumentOptions {
@@ -140,7 +139,7 @@ private:
 
     InstrumentOptions m_options;
     std::mt19937 m_rng;
-    std::vector<Pending> m_queue;  // sorted by due time, ties in queueing order
+    std::vector<Pending> m_queue;        // sorted by due time, ties in queueing order
     std::optional<Result> m_runResult;   // the result the current run will report
     std::optional<Result> m_lastResult;  // the last result reported
 };

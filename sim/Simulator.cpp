@@ -52,7 +52,9 @@ CSimulator::CSimulator(SimOptions options)
       m_instrument(InstrumentOptions{m_options.instant, m_options.seed, m_options.clock}),
       m_rng(m_options.seed + 1) {}
 
-CSimulator::~CSimulator() { Stop(); }
+CSimulator::~CSimulator() {
+    Stop();
+}
 
 bool CSimulator::OpenLine(std::string* error) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -271,17 +273,21 @@ size_t CSimulator::FramesRejected() const {
     return m_parser.RejectedFrames();
 }
 
-// Called with the lock held, on the serving thread.
+// Called with the lock held, on the serving thread. The new line is plugged in and the link
+// moved to it before the old one goes down, so whoever sees the hang-up finds the link ready.
 void CSimulator::DoHangUp() {
     Log("line hung up");
-    CloseLine();
+    const int oldMaster = m_master, oldSlave = m_slave;
+    m_master = m_slave = -1;
     m_instrument.DropPending();
     std::string error;
-    if (!OpenLine(&error) || !UpdateLink(&error)) {
+    if (OpenLine(&error) && UpdateLink(&error)) {
+        Log("new line " + m_device);
+    } else {
         Log("no new line: " + error);
-        return;
     }
-    Log("new line " + m_device);
+    close(oldSlave);
+    close(oldMaster);
 }
 
 void CSimulator::QueueFrame(const Bytes& frame) {
@@ -373,15 +379,14 @@ void CSimulator::Serve() {
 
         int timeoutMs = -1;
         if (const auto due = m_instrument.NextDue()) {
-            const auto ms =
-                std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
             timeoutMs = static_cast<int>(std::max<long long>(ms, 0));
         }
         const bool paused = now < m_hupUntil;
         if (paused) {
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(m_hupUntil - now).count();
-            timeoutMs = timeoutMs < 0 ? static_cast<int>(ms)
-                                      : std::min(timeoutMs, static_cast<int>(ms));
+            timeoutMs =
+                timeoutMs < 0 ? static_cast<int>(ms) : std::min(timeoutMs, static_cast<int>(ms));
         }
         std::array<pollfd, 2> fds{};
         fds[0] = {m_wakeFd, POLLIN, 0};
