@@ -2,9 +2,13 @@
 // CSerialPort: one serial port, a monitor thread that waits on the port with poll(), hands
 // every received byte to the owner and writes the blocks handed to Send.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "serial/PortOwner.h"
 
@@ -37,4 +41,31 @@ public:
     bool WaitUntilSent(std::chrono::milliseconds timeout);
 
     unsigned GetPortNumber() const;
+
+private:
+    // State shared by the owner's thread, the monitor thread and the calls posted to the
+    // owner. Posted calls hold it by shared_ptr, so they stay harmless after the driver has
+    // been reinitialised (a new one is made) or destroyed (its owner is cleared).
+    struct Shared;
+
+    void StopMonitor();
+    void CloseDescriptors();
+    void MonitorThread(std::shared_ptr<Shared> pShared, int hComm);
+    // Returns false when the device has gone away.
+    bool ReceivePending(const std::shared_ptr<Shared>& pShared, int hComm, size_t& nTotal);
+    bool WritePending(const std::shared_ptr<Shared>& pShared, int hComm, bool& bOutputBlocked);
+    void DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm);
+    void ReportError(const std::shared_ptr<Shared>& pShared, const char* szCall, int nError);
+    static void PostDrain(const std::shared_ptr<Shared>& pShared);
+    static void Drain(const std::shared_ptr<Shared>& pShared);
+
+    std::thread m_monitorThread;
+    std::shared_ptr<Shared> m_pShared;
+    int m_hComm = -1;       // the tty; while the monitor thread runs, only it touches it
+    int m_hStopEvent = -1;  // eventfd: asks the monitor thread to end
+    int m_hSendEvent = -1;  // eventfd: blocks are waiting, or the suspension changed
+    std::atomic<bool> m_bOpen{false};
+    unsigned m_nComPort = 0;
+    uint32_t m_eventMask = 0;
+    uint32_t m_nSendBufferSize = 0;
 };

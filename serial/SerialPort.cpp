@@ -1,0 +1,648 @@
+#include "serial/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "serial/PortError.h"
+#include "serial/PortMap.h"
+#include "serial/TtyBaud.h"
+
+namespace {
+
+// Received bytes the owner has not taken yet. Beyond this the monitor thread stops reading
+// and leaves further bytes to the tty (and its flow control) until the owner catches up.
+constexpr size_t kRxQueueLimit = 1 << 20;
+// Bytes read in one go before the monitor thread looks at the stop request again.
+constexpr size_t kReadBurst = 64 * 1024;
+
+struct PortEvent {
+    unsigned msg;
+    unsigned wParam;
+};
+
+void SignalEvent(int fd) {
+    if (fd >= 0) {
+        uint64_t one = 1;
+        // An eventfd write only fails when the counter would overflow: it is signalled then.
+        [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+    }
+}
+
+void ResetEvent(int fd) {
+    uint64_t value;
+    [[maybe_unused]] ssize_t n = read(fd, &value, sizeof value);
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+speed_t TermiosSpeed(int nBaud) {
+    switch (nBaud) {
+        case 300:
+            return B300;
+        case 600:
+            return B600;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return B0;  // not in the table: set through termios2
+    }
+}
+
+struct SetupFailure {
+    const char* call = nullptr;  // null: every step succeeded
+    int nError = 0;
+};
+
+// Puts the tty fully raw (every byte value passes unchanged both ways: no echo, no CR/LF
+// translation, no software flow control, no signal characters) with the given framing and
+// rate, and reads the rate back. Each step runs only if the one before succeeded. Opening a
+// tty already raises DTR and RTS, as the instrument expects.
+SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBits) {
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        return {"ioctl(TIOCEXCL)", errno};
+    }
+    struct termios tio {};
+    if (tcgetattr(fd, &tio) != 0) {
+        return {"tcgetattr()", errno};
+    }
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXOFF | IXANY | INPCK | IGNPAR | IMAXBEL | IUCLC);
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CREAD | CLOCAL;
+    switch (nDataBits) {
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        case 8:
+            tio.c_cflag |= CS8;
+            break;
+        default:
+            return {"tcsetattr()", EINVAL};
+    }
+    switch (parity) {
+        case 'N':
+        case 'n':
+            break;
+        case 'E':
+        case 'e':
+            tio.c_cflag |= PARENB;
+            break;
+        case 'O':
+        case 'o':
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 'M':
+        case 'm':
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case 'S':
+        case 's':
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return {"tcsetattr()", EINVAL};
+    }
+    if (nStopBits == 2) {
+        tio.c_cflag |= CSTOPB;
+    } else if (nStopBits != 1) {
+        return {"tcsetattr()", EINVAL};
+    }
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    speed_t speed = TermiosSpeed(nBaud);
+    if (nBaud <= 0) {
+        return {"cfsetspeed()", EINVAL};
+    }
+    if (speed != B0 && cfsetspeed(&tio, speed) != 0) {
+        return {"cfsetspeed()", errno};
+    }
+    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return {"tcsetattr()", errno};
+    }
+    const char* rateCall = "tcsetattr()";
+    if (speed == B0) {
+        rateCall = "ioctl(TCSETS2)";
+        if (int err = SetTtyBaudOther(fd, nBaud); err != 0) {
+            return {rateCall, err};
+        }
+    }
+    // The device may round the rate or ignore it; a line more than 2% off the rate asked
+    // for garbles every byte, so that counts as a failed step.
+    int nActual = 0;
+    if (int err = GetTtyBaud(fd, &nActual); err != 0) {
+        return {"ioctl(TCGETS2)", err};
+    }
+    if (std::abs(static_cast<long long>(nActual) - nBaud) * 50 > nBaud) {
+        return {rateCall, EINVAL};
+    }
+    if (tcflush(fd, TCIOFLUSH) != 0) {
+        return {"tcflush()", errno};
+    }
+    return {};
+}
+
+}  // namespace
+
+struct CSerialPort::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    CPortOwner* pOwner = nullptr;  // cleared when the driver is reinitialised or destroyed
+    unsigned nPort = 0;
+
+    // Owner side of the receive path.
+    std::deque<PortEvent> rxQueue;
+    bool bDrainPending = false;  // a drain call is posted and has not started yet
+
+    // Send side: blocks in order; the front one is written from sendOffset on.
+    std::deque<std::vector<uint8_t>> sendQueue;
+    size_t sendOffset = 0;
+
+    bool bStopRequested = false;
+    bool bMonitorRunning = false;
+    bool bSuspended = false;
+    bool bCommClosed = false;  // the monitor thread closed the tty (device gone)
+    uint64_t nBoxesPosted = 0;
+    uint64_t nBoxesDone = 0;
+};
+
+CSerialPort::CSerialPort() : m_pShared(std::make_shared<Shared>()) {}
+
+CSerialPort::~CSerialPort() {
+    StopMonitor();
+    CloseDescriptors();
+    std::lock_guard lk(m_pShared->lock);
+    m_pShared->pOwner = nullptr;
+    m_pShared->rxQueue.clear();
+}
+
+void CSerialPort::StopMonitor() {
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->bStopRequested = true;
+    }
+    m_pShared->changed.notify_all();
+    SignalEvent(m_hStopEvent);
+    // The monitor thread never waits for the owner's thread except for an error box, and
+    // that wait ends on the stop request too, so this join cannot deadlock with the caller.
+    if (m_monitorThread.joinable()) {
+        m_monitorThread.join();
+    }
+}
+
+void CSerialPort::CloseDescriptors() {
+    {
+        std::lock_guard lk(m_pShared->lock);
+        if (m_pShared->bCommClosed) {
+            m_hComm = -1;
+        }
+    }
+    CloseFd(m_hComm);
+    CloseFd(m_hStopEvent);
+    CloseFd(m_hSendEvent);
+}
+
+bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char parity,
+                             int databits, int stopbits, uint32_t dwCommEvents,
+                             uint32_t nBufferSize) {
+    StopMonitor();
+    CloseDescriptors();
+    m_bOpen = false;
+    {
+        // Calls still posted for the old port find no owner and do nothing.
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->pOwner = nullptr;
+        m_pShared->rxQueue.clear();
+        m_pShared->sendQueue.clear();
+    }
+    m_pShared->changed.notify_all();
+    m_pShared = std::make_shared<Shared>();
+    m_pShared->pOwner = pPortOwner;
+    m_pShared->nPort = static_cast<unsigned>(portnr);
+    m_nComPort = static_cast<unsigned>(portnr);
+    m_eventMask = dwCommEvents;
+    m_nSendBufferSize = nBufferSize;
+
+    std::string device = PortDevicePath(portnr);
+    if (pPortOwner == nullptr || device.empty()) {
+        return false;
+    }
+    m_hStopEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_hSendEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_hStopEvent < 0 || m_hSendEvent < 0) {
+        pPortOwner->ShowPortError(FormatPortError("eventfd()", errno, m_nComPort));
+        CloseDescriptors();
+        return false;
+    }
+
+    m_hComm = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_hComm < 0) {
+        int err = errno;
+        // A port that is not there is reported by the caller. A port that is there but not
+        // ours to use needs the operator to act, so say how.
+        if (err == EACCES || err == EPERM) {
+            pPortOwner->ShowPortError(FormatAccessError(device, err, m_nComPort));
+        }
+        return false;
+    }
+    SetupFailure failure = SetupTty(m_hComm, baud, parity, databits, stopbits);
+    if (failure.call != nullptr) {
+        pPortOwner->ShowPortError(FormatPortError(failure.call, failure.nError, m_nComPort));
+    }
+    // The port counts as open even when a step failed: the operator has seen the box.
+    m_bOpen = true;
+    return true;
+}
+
+bool CSerialPort::StartMonitor() {
+    if (!m_bOpen) {
+        return false;
+    }
+    if (m_monitorThread.joinable()) {
+        std::lock_guard lk(m_pShared->lock);
+        if (m_pShared->bMonitorRunning) {
+            return true;
+        }
+    }
+    if (m_monitorThread.joinable()) {
+        m_monitorThread.join();
+    }
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->bStopRequested = false;
+        m_pShared->bMonitorRunning = true;
+    }
+    ResetEvent(m_hStopEvent);
+    try {
+        m_monitorThread = std::thread(&CSerialPort::MonitorThread, this, m_pShared, m_hComm);
+    } catch (const std::system_error&) {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->bMonitorRunning = false;
+        return false;
+    }
+    return true;
+}
+
+bool CSerialPort::ResumeMonitor() {
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->bSuspended = false;
+    }
+    SignalEvent(m_hSendEvent);
+    return true;
+}
+
+bool CSerialPort::SuspendMonitor() {
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->bSuspended = true;
+    }
+    SignalEvent(m_hSendEvent);
+    return true;
+}
+
+void CSerialPort::Close() {
+    StopMonitor();
+    m_bOpen = false;
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->sendQueue.clear();
+        m_pShared->sendOffset = 0;
+        if (m_pShared->bCommClosed) {
+            m_hComm = -1;
+        }
+    }
+    m_pShared->changed.notify_all();
+    // Release the device at once, so that another program (or a later Initialise) can
+    // have it; the eventfds stay until the next Initialise.
+    CloseFd(m_hComm);
+}
+
+bool CSerialPort::IsOpen() const {
+    return m_bOpen;
+}
+
+unsigned CSerialPort::GetPortNumber() const {
+    return m_nComPort;
+}
+
+void CSerialPort::Send(const uint8_t* data, size_t length) {
+    if (!m_bOpen || length == 0) {
+        return;
+    }
+    {
+        std::lock_guard lk(m_pShared->lock);
+        m_pShared->sendQueue.emplace_back(data, data + length);
+    }
+    SignalEvent(m_hSendEvent);
+}
+
+bool CSerialPort::WaitUntilSent(std::chrono::milliseconds timeout) {
+    std::shared_ptr<Shared> s = m_pShared;
+    std::unique_lock lk(s->lock);
+    s->changed.wait_for(lk, timeout, [&] {
+        return s->sendQueue.empty() || !s->bMonitorRunning || s->bStopRequested;
+    });
+    return s->sendQueue.empty();
+}
+
+void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
+    Shared& s = *pShared;
+    bool bOutputBlocked = false;  // the tty took no more; wait until it is writable
+    for (;;) {
+        bool bSuspended;
+        bool bRoomToRead;
+        {
+            std::lock_guard lk(s.lock);
+            bSuspended = s.bSuspended;
+            bRoomToRead = s.rxQueue.size() < kRxQueueLimit;
+        }
+        short events = 0;
+        if (!bSuspended) {
+            events =
+                static_cast<short>((bRoomToRead ? POLLIN : 0) | (bOutputBlocked ? POLLOUT : 0));
+        }
+        // Lower index wins: the stop request over reading, reading over writing.
+        struct pollfd fds[3] = {
+            {m_hStopEvent, POLLIN, 0},
+            {bSuspended ? -1 : hComm, events, 0},
+            {m_hSendEvent, POLLIN, 0},
+        };
+        // With the receive queue full, look again now and then instead of reading.
+        int r = poll(fds, 3, bRoomToRead || bSuspended ? -1 : 10);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ReportError(pShared, "poll()", errno);
+            break;
+        }
+        if (fds[0].revents != 0) {
+            break;
+        }
+        short rev = fds[1].revents;
+        size_t nReceived = 0;
+        if ((rev & POLLIN) != 0 && !ReceivePending(pShared, hComm, nReceived)) {
+            DeviceGone(pShared, hComm);
+            return;
+        }
+        // A hang-up with nothing (more) to read: the device is gone. Bytes that came with
+        // it have been read first.
+        if ((rev & (POLLHUP | POLLERR | POLLNVAL)) != 0 && nReceived == 0) {
+            DeviceGone(pShared, hComm);
+            return;
+        }
+        if ((fds[2].revents & POLLIN) != 0) {
+            ResetEvent(m_hSendEvent);
+        }
+        if ((rev & POLLOUT) != 0) {
+            bOutputBlocked = false;
+        }
+        if (!bSuspended && !bOutputBlocked && !WritePending(pShared, hComm, bOutputBlocked)) {
+            DeviceGone(pShared, hComm);
+            return;
+        }
+        // No WM_PORT_CTS (or other line-state message) here: a POSIX tty has no comm-event
+        // wake-up to report, and the owner acts only on received bytes.
+    }
+    {
+        std::lock_guard lk(s.lock);
+        s.bMonitorRunning = false;
+    }
+    s.changed.notify_all();
+}
+
+bool CSerialPort::ReceivePending(const std::shared_ptr<Shared>& pShared, int hComm,
+                                 size_t& nTotal) {
+    Shared& s = *pShared;
+    uint8_t RXBuff[4096];
+    nTotal = 0;
+    while (nTotal < kReadBurst) {
+        ssize_t n = read(hComm, RXBuff, sizeof RXBuff);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                break;
+            }
+            // EIO and the like: the device is gone (a hung-up tty, an unplugged adapter).
+            return false;
+        }
+        if (n == 0) {
+            // Readable yet nothing to read: the far end has gone.
+            return nTotal > 0;
+        }
+        nTotal += static_cast<size_t>(n);
+        bool bPost;
+        {
+            std::lock_guard lk(s.lock);
+            for (ssize_t i = 0; i < n; ++i) {
+                s.rxQueue.push_back({WM_PORT_RXCHAR, RXBuff[i]});
+            }
+            bPost = !s.bDrainPending && s.pOwner != nullptr;
+            s.bDrainPending = s.bDrainPending || bPost;
+        }
+        if (bPost) {
+            PostDrain(pShared);
+        }
+        if (static_cast<size_t>(n) < sizeof RXBuff) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool CSerialPort::WritePending(const std::shared_ptr<Shared>& pShared, int hComm,
+                               bool& bOutputBlocked) {
+    Shared& s = *pShared;
+    for (;;) {
+        const uint8_t* pData;
+        size_t nLeft;
+        {
+            std::lock_guard lk(s.lock);
+            if (s.sendQueue.empty() || s.bStopRequested) {
+                return true;
+            }
+            // Send only appends, so the front block stays put while it is written.
+            const std::vector<uint8_t>& block = s.sendQueue.front();
+            pData = block.data() + s.sendOffset;
+            nLeft = block.size() - s.sendOffset;
+        }
+        ssize_t n = write(hComm, pData, nLeft);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                bOutputBlocked = true;
+                return true;
+            }
+            if (errno == EIO || errno == ENXIO || errno == ENODEV) {
+                return false;
+            }
+            int err = errno;
+            {
+                // The block cannot be written: drop it and go on with the next one.
+                std::lock_guard lk(s.lock);
+                s.sendQueue.pop_front();
+                s.sendOffset = 0;
+            }
+            s.changed.notify_all();
+            ReportError(pShared, "write()", err);
+            continue;
+        }
+        bool bDone = false;
+        {
+            std::lock_guard lk(s.lock);
+            s.sendOffset += static_cast<size_t>(n);
+            if (s.sendOffset == s.sendQueue.front().size()) {
+                s.sendQueue.pop_front();
+                s.sendOffset = 0;
+                bDone = true;
+            }
+        }
+        if (bDone) {
+            s.changed.notify_all();
+        }
+    }
+}
+
+void CSerialPort::DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm) {
+    // Release the device now: an adapter plugged in again can then come back under the
+    // same name, and the port can be opened again without restarting.
+    close(hComm);
+    m_bOpen = false;
+    bool bPost;
+    {
+        std::lock_guard lk(pShared->lock);
+        pShared->bCommClosed = true;
+        pShared->sendQueue.clear();
+        pShared->sendOffset = 0;
+        // After every byte received before it, so the owner sees them first.
+        pShared->rxQueue.push_back({WM_PORT_GONE, 0});
+        bPost = !pShared->bDrainPending && pShared->pOwner != nullptr;
+        pShared->bDrainPending = pShared->bDrainPending || bPost;
+        pShared->bMonitorRunning = false;
+    }
+    pShared->changed.notify_all();
+    if (bPost) {
+        PostDrain(pShared);
+    }
+}
+
+void CSerialPort::ReportError(const std::shared_ptr<Shared>& pShared, const char* szCall,
+                              int nError) {
+    std::string text = FormatPortError(szCall, nError, m_nComPort);
+    CPortOwner* pOwner;
+    uint64_t nTicket;
+    {
+        std::lock_guard lk(pShared->lock);
+        if (pShared->bStopRequested || pShared->pOwner == nullptr) {
+            return;
+        }
+        pOwner = pShared->pOwner;
+        nTicket = ++pShared->nBoxesPosted;
+    }
+    pOwner->PostToOwner([pShared, text, nTicket] {
+        CPortOwner* pBoxOwner;
+        {
+            std::lock_guard lk(pShared->lock);
+            pBoxOwner = pShared->pOwner;
+        }
+        if (pBoxOwner != nullptr) {
+            pBoxOwner->ShowPortError(text);
+        }
+        {
+            std::lock_guard lk(pShared->lock);
+            pShared->nBoxesDone = std::max(pShared->nBoxesDone, nTicket);
+        }
+        pShared->changed.notify_all();
+    });
+    // Wait until the operator has closed the box, or until asked to stop: the owner's
+    // thread may itself be waiting for this thread to end.
+    std::unique_lock lk(pShared->lock);
+    pShared->changed.wait(
+        lk, [&] { return pShared->nBoxesDone >= nTicket || pShared->bStopRequested; });
+}
+
+void CSerialPort::PostDrain(const std::shared_ptr<Shared>& pShared) {
+    CPortOwner* pOwner;
+    {
+        std::lock_guard lk(pShared->lock);
+        pOwner = pShared->pOwner;
+    }
+    if (pOwner != nullptr) {
+        pOwner->PostToOwner([pShared] { Drain(pShared); });
+    }
+}
+
+// Runs on the owner's thread. Takes one event at a time under the lock: a handler that
+// runs a nested event loop (a modal box) may run another drain meanwhile, and the bytes
+// still come out in the order they arrived.
+void CSerialPort::Drain(const std::shared_ptr<Shared>& pShared) {
+    Shared& s = *pShared;
+    {
+        std::lock_guard lk(s.lock);
+        s.bDrainPending = false;
+    }
+    for (;;) {
+        PortEvent ev;
+        CPortOwner* pOwner;
+        unsigned nPort;
+        {
+            std::lock_guard lk(s.lock);
+            if (s.pOwner == nullptr || s.rxQueue.empty()) {
+                return;
+            }
+            ev = s.rxQueue.front();
+            s.rxQueue.pop_front();
+            pOwner = s.pOwner;
+            nPort = s.nPort;
+        }
+        pOwner->OnPortMessage(ev.msg, ev.wParam, nPort);
+    }
+}

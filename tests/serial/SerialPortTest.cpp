@@ -1,0 +1,372 @@
+// The driver on real pseudo-terminal pairs, with a port owner on its own std::thread.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PtyPair.h"
+#include "serial/SerialPort.h"
+#include "support/ThreadOwner.h"
+
+int ProbeTtyRate(int fd);
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<uint8_t> AllByteValues() {
+    std::vector<uint8_t> v(256);
+    std::iota(v.begin(), v.end(), 0);
+    return v;
+}
+
+// Bytes that make their position visible: a reordered, lost or doubled byte shows.
+std::vector<uint8_t> Pattern(size_t n, size_t start = 0) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        v[i] = static_cast<uint8_t>(((start + i) * 31 + (start + i) / 251) & 0xff);
+    }
+    return v;
+}
+
+// Polls pred until it holds or timeout passes.
+template <class Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds timeout) {
+    auto until = Clock::now() + timeout;
+    while (!pred() && Clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return pred();
+}
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        owner.Run([&] { port.reset(); });
+    }
+
+    bool Open(int nPort, int nBaud = 9600) {
+        dir.Link(nPort, pty.slaveName);
+        return owner.Run(
+            [&] { return port->Initialise(&owner, nPort, nBaud) && port->StartMonitor(); });
+    }
+
+    bool WaitForBytes(size_t n, std::chrono::milliseconds timeout = 5s) {
+        return owner.WaitFor([n](CThreadOwner& o) { return o.m_bytes.size() >= n; }, timeout);
+    }
+
+    void Send(const std::vector<uint8_t>& block) {
+        owner.Run([&] { port->Send(block.data(), block.size()); });
+    }
+
+    PortsDir dir;
+    PtyPair pty;
+    CThreadOwner owner;
+    std::unique_ptr<CSerialPort> port = std::make_unique<CSerialPort>();
+};
+
+TEST_F(SerialPortTest, ComNineAndComTenCarryEveryByteValueBothWays) {
+    const std::vector<uint8_t> all = AllByteValues();
+    size_t received = 0;
+    for (int nPort : {9, 10}) {
+        SCOPED_TRACE(nPort);
+        ASSERT_TRUE(Open(nPort));
+        EXPECT_EQ(port->GetPortNumber(), static_cast<unsigned>(nPort));
+
+        pty.Write(all);
+        ASSERT_TRUE(WaitForBytes(received + 256));
+        std::vector<uint8_t> bytes = owner.Bytes();
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + static_cast<long>(received), bytes.end()),
+                  all);
+        EXPECT_EQ(owner.LastPort(), static_cast<unsigned>(nPort));
+        received += 256;
+
+        Send(all);
+        EXPECT_EQ(pty.Read(256, 5s), all);
+    }
+    EXPECT_TRUE(owner.Errors().empty());
+}
+
+TEST_F(SerialPortTest, PortThatDoesNotExistFailsWithoutABox) {
+    dir.Link(7, dir.path + "/no-such-device");
+    for (int nPort : {7, 200, 0, -1, 256}) {
+        SCOPED_TRACE(nPort);
+        EXPECT_FALSE(owner.Run([&] { return port->Initialise(&owner, nPort); }));
+        EXPECT_FALSE(port->IsOpen());
+        EXPECT_FALSE(owner.Run([&] { return port->StartMonitor(); }));
+    }
+    EXPECT_TRUE(owner.Errors().empty());
+}
+
+TEST_F(SerialPortTest, EveryRateOfTheSettingsListIsTakenAndReadBack) {
+    for (int nBaud :
+         {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200, 256000}) {
+        ASSERT_TRUE(Open(2, nBaud)) << nBaud;
+        EXPECT_EQ(ProbeTtyRate(pty.slave), nBaud);
+    }
+    EXPECT_TRUE(owner.Errors().empty());
+}
+
+TEST_F(SerialPortTest, FailedSetUpStepIsShownOnTheOwnersThreadAndPortCountsOpen) {
+    std::thread::id boxThread;
+    owner.SetErrorHandler([&](const std::string&) { boxThread = std::this_thread::get_id(); });
+    dir.Link(5, "/dev/null");  // opens, but is no tty
+    EXPECT_TRUE(owner.Run([&] { return port->Initialise(&owner, 5); }));
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_EQ(owner.Errors(), std::vector<std::string>{
+                                  "WARNING:  ioctl(TIOCEXCL) Failed with the following error: \n"
+                                  "Inappropriate ioctl for device\n"
+                                  "Port: 5\n"});
+    EXPECT_EQ(owner.Run([&] { return boxThread; }), owner.ThreadId());
+}
+
+TEST_F(SerialPortTest, QuickSendsAreAllWrittenInOrder) {
+    ASSERT_TRUE(Open(3));
+    std::vector<uint8_t> expected;
+    owner.Run([&] {
+        for (uint8_t code = 0; code < 20; ++code) {
+            std::vector<uint8_t> frame = {0x24, code, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
+            port->Send(frame.data(), frame.size());
+            expected.insert(expected.end(), frame.begin(), frame.end());
+        }
+    });
+    EXPECT_TRUE(owner.Run([&] { return port->WaitUntilSent(5s); }));
+    EXPECT_EQ(pty.Read(expected.size(), 5s), expected);
+}
+
+TEST_F(SerialPortTest, BlocksLargerThanTheTtyTakesWaitForTheFarEnd) {
+    ASSERT_TRUE(Open(3));
+    const std::vector<uint8_t> data = Pattern(128 * 1024);
+    owner.Run([&] {
+        for (size_t off = 0; off < data.size(); off += 4096) {
+            port->Send(data.data() + off, 4096);
+        }
+    });
+    // Nobody reads the far end yet: the pty fills up and the rest waits in the queue.
+    EXPECT_FALSE(owner.Run([&] { return port->WaitUntilSent(200ms); }));
+    EXPECT_EQ(pty.Read(data.size(), 10s), data);
+    EXPECT_TRUE(owner.Run([&] { return port->WaitUntilSent(5s); }));
+}
+
+TEST_F(SerialPortTest, WritingDoesNotDiscardReceivedBytes) {
+    ASSERT_TRUE(Open(3));
+    const std::vector<uint8_t> incoming = Pattern(500);
+    const std::vector<uint8_t> frame = {0x24, 0xb1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
+    std::vector<uint8_t> frames;
+    for (size_t i = 0; i < incoming.size(); i += 10) {
+        pty.Write(std::vector<uint8_t>(incoming.begin() + static_cast<long>(i),
+                                       incoming.begin() + static_cast<long>(i) + 10));
+        Send(frame);
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(WaitForBytes(incoming.size()));
+    EXPECT_EQ(owner.Bytes(), incoming);
+    EXPECT_EQ(pty.Read(frames.size(), 5s), frames);
+}
+
+TEST_F(SerialPortTest, HandlerRunningANestedLoopKeepsTheByteOrder) {
+    std::atomic<bool> inNestedLoop{false};
+    bool first = true;  // owner's thread only
+    owner.SetMessageHandler([&](unsigned msg, unsigned, unsigned) {
+        if (msg == WM_PORT_RXCHAR && first) {
+            first = false;
+            inNestedLoop = true;
+            owner.RunNestedLoop(300ms);  // a modal box opened by the first byte's handler
+            inNestedLoop = false;
+        }
+    });
+    ASSERT_TRUE(Open(3));
+    const std::vector<uint8_t> data = Pattern(100);
+    pty.Write(std::vector<uint8_t>(data.begin(), data.begin() + 50));
+    ASSERT_TRUE(Eventually([&] { return inNestedLoop.load(); }, 5s));
+    pty.Write(std::vector<uint8_t>(data.begin() + 50, data.end()));
+    // The nested loop hands over the rest while the first handler still waits.
+    EXPECT_TRUE(WaitForBytes(100, 250ms));
+    ASSERT_TRUE(WaitForBytes(100));
+    EXPECT_EQ(owner.Bytes(), data);
+}
+
+TEST_F(SerialPortTest, FarEndClosedMidFrameIsReportedOnceAndPortReopens) {
+    size_t bytesAtGone = 0;
+    owner.SetMessageHandler([&](unsigned msg, unsigned wParam, unsigned lParam) {
+        if (msg == WM_PORT_GONE) {
+            bytesAtGone = owner.ByteCount();
+            EXPECT_EQ(wParam, 0u);
+            EXPECT_EQ(lParam, 4u);
+        }
+    });
+    const size_t threadsBefore = CountThreads();
+    ASSERT_TRUE(Open(4));
+    ASSERT_EQ(CountThreads(), threadsBefore + 1);
+    pty.Write({0x24, 0x1a, 0x18, 0x01});
+    ASSERT_TRUE(WaitForBytes(4));
+
+    auto closedAt = Clock::now();
+    pty.CloseMaster();
+    ASSERT_TRUE(
+        owner.WaitFor([](CThreadOwner& o) { return o.CountUnlocked(WM_PORT_GONE) > 0; }, 1s));
+    EXPECT_LT(Clock::now() - closedAt, 1s);
+    EXPECT_EQ(owner.Run([&] { return bytesAtGone; }), 4u);
+    EXPECT_FALSE(owner.Run([&] { return port->IsOpen(); }));
+
+    // The monitor thread has ended and nothing spins.
+    EXPECT_TRUE(Eventually([&] { return CountThreads() == threadsBefore; }, 1s));
+    std::this_thread::sleep_for(50ms);
+    auto cpuBefore = ProcessCpuTime();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_LT(ProcessCpuTime() - cpuBefore, 25ms);
+    EXPECT_EQ(owner.MessageCount(WM_PORT_GONE), 1u);
+    EXPECT_TRUE(owner.Errors().empty());
+
+    // The same port number opens again on a new line.
+    PtyPair again;
+    dir.Link(4, again.slaveName);
+    ASSERT_TRUE(owner.Run([&] { return port->Initialise(&owner, 4) && port->StartMonitor(); }));
+    again.Write({0x24, 0x2a, 0x01});
+    ASSERT_TRUE(WaitForBytes(7));
+    EXPECT_EQ(owner.Bytes(), (std::vector<uint8_t>{0x24, 0x1a, 0x18, 0x01, 0x24, 0x2a, 0x01}));
+    Send({0x55, 0xaa});
+    EXPECT_EQ(again.Read(2, 5s), (std::vector<uint8_t>{0x55, 0xaa}));
+}
+
+TEST_F(SerialPortTest, OpenCloseCyclesLeaveNoDescriptorOrThreadBehind) {
+    ASSERT_TRUE(Open(3));
+    owner.Run([&] { port.reset(); });
+    const size_t fdsBefore = CountDescriptors();
+    const size_t threadsBefore = CountThreads();
+    owner.Run([&] { port = std::make_unique<CSerialPort>(); });
+    const std::vector<uint8_t> frame = {0x24, 0xa1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(Open(3)) << i;
+        Send(frame);
+        if (i % 2 == 0) {
+            owner.Run([&] { port->Close(); });  // odd rounds: Initialise replaces the open port
+        }
+    }
+    owner.Run([&] { port.reset(); });
+    EXPECT_EQ(CountDescriptors(), fdsBefore);
+    EXPECT_EQ(CountThreads(), threadsBefore);
+}
+
+TEST_F(SerialPortTest, StalledOwnerNeverHoldsUpTheFarEnd) {
+    ASSERT_TRUE(Open(6, 256000));
+    std::atomic<bool> ownerAsleep{true};
+    owner.PostToOwner([&] {
+        std::this_thread::sleep_for(1s);
+        ownerAsleep = false;
+    });
+    // Half a second at the line rate of 256000 baud (25,600 bytes/s) in 10 ms steps, then
+    // 128 KiB as fast as the pty takes them: more than the tty's buffers could hold.
+    const std::vector<uint8_t> data = Pattern(12800 + 128 * 1024);
+    Clock::duration longestWrite{};
+    auto start = Clock::now();
+    for (size_t i = 0; i < 50; ++i) {
+        std::this_thread::sleep_until(start + i * 10ms);
+        auto t0 = Clock::now();
+        pty.Write(std::vector<uint8_t>(data.begin() + static_cast<long>(i * 256),
+                                       data.begin() + static_cast<long>(i * 256 + 256)));
+        longestWrite = std::max(longestWrite, Clock::now() - t0);
+    }
+    pty.Write(std::vector<uint8_t>(data.begin() + 12800, data.end()));
+    EXPECT_TRUE(ownerAsleep) << "the far end had to wait for the owner";
+    EXPECT_LT(longestWrite, 100ms);
+    ASSERT_TRUE(WaitForBytes(data.size(), 10s));
+    EXPECT_EQ(owner.Bytes(), data);
+}
+
+TEST_F(SerialPortTest, CloseNeverWaitsForAnErrorBoxThatCannotBeShown) {
+    dir.Link(8, "/dev/full");  // every write fails with ENOSPC
+    const std::vector<uint8_t> frame = {0x24, 0xa1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
+    auto closeTook = owner.Run([&] {
+        EXPECT_TRUE(port->Initialise(&owner, 8));
+        EXPECT_TRUE(port->StartMonitor());
+        port->Send(frame.data(), frame.size());
+        // The owner is busy while the monitor thread asks it to show the write error...
+        std::this_thread::sleep_for(300ms);
+        // ...and then waits for the monitor thread to end.
+        auto t0 = Clock::now();
+        port->Close();
+        return Clock::now() - t0;
+    });
+    EXPECT_LT(closeTook, 1s);
+    // The box still comes, once the owner is free again.
+    const std::string writeError =
+        "WARNING:  write() Failed with the following error: \nNo space left on device\nPort: 8\n";
+    EXPECT_TRUE(owner.WaitFor(
+        [&](CThreadOwner& o) { return o.m_errors.size() == 2 && o.m_errors[1] == writeError; },
+        5s));
+}
+
+TEST_F(SerialPortTest, DriverDestroyedFromAnErrorBoxEndsCleanly) {
+    std::atomic<bool> destroyedInBox{false};
+    owner.SetErrorHandler([&](const std::string& text) {
+        if (text.find("write()") != std::string::npos && port) {
+            // A modal box: its event loop runs the owner's calls, among them the teardown.
+            owner.RunNestedLoop(500ms);
+            destroyedInBox = !port;
+        }
+    });
+    dir.Link(8, "/dev/full");
+    const std::vector<uint8_t> frame = {0x24, 0xa1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
+    owner.Run([&] {
+        EXPECT_TRUE(port->Initialise(&owner, 8));
+        EXPECT_TRUE(port->StartMonitor());
+        port->Send(frame.data(), frame.size());
+    });
+    ASSERT_TRUE(owner.WaitFor([](CThreadOwner& o) { return o.m_errors.size() == 2; }, 5s));
+    owner.PostToOwner([&] { port.reset(); });
+    EXPECT_TRUE(Eventually([&] { return destroyedInBox.load(); }, 5s));
+    // Calls the driver posted before it went are harmless now.
+    owner.Run([] {});
+}
+
+struct SilentOwner : CPortOwner {
+    void PostToOwner(std::function<void()>) override {}
+    void OnPortMessage(unsigned, unsigned, unsigned) override {}
+    void ShowPortError(const std::string& text) override { errors.push_back(text); }
+    std::vector<std::string> errors;
+};
+
+// Run in a child process that gives up root (root may open any device).
+TEST(SerialPortAccess, DeviceWithoutPermissionTellsHowToGetAccess) {
+    PortsDir dir;
+    PtyPair pty;
+    dir.Link(3, pty.slaveName);
+    const bool root = getuid() == 0;
+    ASSERT_EQ(chmod(pty.slaveName.c_str(), root ? 0600 : 0000), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        SilentOwner owner;
+        bool opened;
+        {
+            CSerialPort port;
+            opened = port.Initialise(&owner, 3);
+        }
+        bool told = owner.errors.size() == 1 &&
+                    owner.errors[0].find("Permission denied") != std::string::npos &&
+                    owner.errors[0].find("sudo adduser $USER dialout") != std::string::npos;
+        _exit(!opened && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
