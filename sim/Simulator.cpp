@@ -307,9 +307,15 @@ void CSimulator::QueueFrame(const Bytes& frame) {
             continue;
         }
         switch (it->how) {
-            case Corruption::ChangeByte:
-                out[3] = static_cast<uint8_t>(out[3] ^ 0x40);
+            case Corruption::ChangeByte: {
+                // Altered, but never into a start or end byte.
+                auto b = static_cast<uint8_t>(out[3] ^ 0x40);
+                if (b == kStartByte || b == kEndByte) {
+                    b = static_cast<uint8_t>(out[3] ^ 0x41);
+                }
+                out[3] = b;
                 break;
+            }
             case Corruption::NoEndByte:
                 out.back() = 0x00;
                 break;
