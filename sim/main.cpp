@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortMap.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -31,8 +32,8 @@ const char kUsage[] =
     "  --verbose             log every command received and frame sent on stderr\n"
     "  --help                show this text\n"
     "\n"
-    "Faults (CODE is a hexadecimal byte such as b5; each fault acts once, and the options\n"
-    "that name a code may be given several times):\n"
+    "Faults (CODE is a hexadecimal byte such as b5). --garbage acts on every frame, the\n"
+    "others once each; --corrupt, --silent and --hangup may be given several times:\n"
     "  --garbage N           N garbage bytes before every frame (never a start byte 0x24)\n"
     "  --corrupt MODE[:CODE] damage the next frame, or the next frame of response code CODE:\n"
     "                        MODE byte (first payload byte altered), noend (end byte\n"
@@ -72,16 +73,6 @@ bool ParseCode(const std::string& text, uint8_t* code) {
     }
     *code = static_cast<uint8_t>(v);
     return true;
-}
-
-std::filesystem::path PortsFolder() {
-    const char* env = std::getenv("QUORIX_PORTS_DIR");
-    if (env != nullptr && *env != '\0') {
-        return env;
-    }
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
 int Fail(const std::string& message) {
@@ -216,7 +207,8 @@ int main(int argc, char** argv) {
     if (!simulator.Start(&error)) {
         return Fail(error);
     }
-    const std::filesystem::path link = PortsFolder() / ("com" + std::to_string(port));
+    const std::filesystem::path link =
+        std::filesystem::path(PortsDirectory()) / ("com" + std::to_string(port));
     if (!simulator.CreateLink(link.string(), &error)) {
         simulator.Stop();
         return Fail(error);
