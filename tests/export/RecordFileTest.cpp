@@ -3,11 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ostream>
 #include <vector>
 
 #include "export/RecordFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+
+// Readable failure output for Qt strings.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
