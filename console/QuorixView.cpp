@@ -100,6 +100,8 @@ int SelectedIndex(const QComboBox* pCombo) {
 CQuorixView::CQuorixView(QWidget* parent) : QWidget(parent) {
     setFont(FormFont());
     CreateControls();
+    // The form keeps its size; a smaller window scrolls it.
+    setMinimumSize(sizeHint());
 }
 
 CQuorixView::~CQuorixView() = default;
