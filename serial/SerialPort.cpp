@@ -27,6 +27,10 @@ namespace {
 constexpr size_t kRxQueueLimit = 1 << 20;
 // Bytes read in one go before the monitor thread looks at the stop request again.
 constexpr size_t kReadBurst = 64 * 1024;
+// After a read, the monitor thread leaves the tty alone this long (still answering the stop
+// request and new blocks at once), so that bytes arriving one by one are taken a few at a
+// time: one wake-up of both threads per byte would cost several times more processor time.
+constexpr std::chrono::microseconds kReceiveGather{1000};
 
 struct PortEvent {
     unsigned msg;
@@ -392,6 +396,7 @@ bool CSerialPort::WaitUntilSent(std::chrono::milliseconds timeout) {
 void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
     Shared& s = *pShared;
     bool bOutputBlocked = false;  // the tty took no more; wait until it is writable
+    auto gatherUntil = std::chrono::steady_clock::time_point::min();
     for (;;) {
         bool bSuspended;
         bool bRoomToRead;
@@ -400,10 +405,12 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             bSuspended = s.bSuspended;
             bRoomToRead = s.rxQueue.size() < kRxQueueLimit;
         }
+        auto now = std::chrono::steady_clock::now();
+        bool bGathering = now < gatherUntil;
         short events = 0;
         if (!bSuspended) {
-            events =
-                static_cast<short>((bRoomToRead ? POLLIN : 0) | (bOutputBlocked ? POLLOUT : 0));
+            events = static_cast<short>((bRoomToRead && !bGathering ? POLLIN : 0) |
+                                        (bOutputBlocked ? POLLOUT : 0));
         }
         // Lower index wins: the stop request over reading, reading over writing.
         struct pollfd fds[3] = {
@@ -411,8 +418,17 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             {bSuspended ? -1 : hComm, events, 0},
             {m_hSendEvent, POLLIN, 0},
         };
-        // With the receive queue full, look again now and then instead of reading.
-        int r = poll(fds, 3, bRoomToRead || bSuspended ? -1 : 10);
+        // While gathering, or with the receive queue full, look again a little later.
+        struct timespec wait {};
+        struct timespec* pWait = nullptr;
+        if (!bSuspended && (bGathering || !bRoomToRead)) {
+            auto ns = bGathering ? std::chrono::nanoseconds(gatherUntil - now)
+                                 : std::chrono::nanoseconds(std::chrono::milliseconds(10));
+            wait.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
+            wait.tv_nsec = static_cast<long>(ns.count() % 1000000000);
+            pWait = &wait;
+        }
+        int r = ppoll(fds, 3, pWait, nullptr);
         if (r < 0) {
             if (errno == EINTR) {
                 continue;
@@ -425,12 +441,16 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
         }
         short rev = fds[1].revents;
         size_t nReceived = 0;
-        if ((rev & POLLIN) != 0 && !ReceivePending(pShared, hComm, nReceived)) {
+        // A hang-up may come with bytes still to read (also while gathering): read them first.
+        if ((rev & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+            !ReceivePending(pShared, hComm, nReceived)) {
             DeviceGone(pShared, hComm);
             return;
         }
-        // A hang-up with nothing (more) to read: the device is gone. Bytes that came with
-        // it have been read first.
+        if (nReceived > 0) {
+            gatherUntil = std::chrono::steady_clock::now() + kReceiveGather;
+        }
+        // A hang-up with nothing (more) to read: the device is gone.
         if ((rev & (POLLHUP | POLLERR | POLLNVAL)) != 0 && nReceived == 0) {
             DeviceGone(pShared, hComm);
             return;
