@@ -177,12 +177,18 @@ TEST_F(SerialPortTest, WritingDoesNotDiscardReceivedBytes) {
 
 TEST_F(SerialPortTest, HandlerRunningANestedLoopKeepsTheByteOrder) {
     std::atomic<bool> inNestedLoop{false};
-    bool first = true;  // owner's thread only
+    bool first = true;             // owner's thread only
+    size_t bytesDuringNested = 0;  // owner's thread only
     owner.SetMessageHandler([&](unsigned msg, unsigned, unsigned) {
         if (msg == WM_PORT_RXCHAR && first) {
             first = false;
             inNestedLoop = true;
-            owner.RunNestedLoop(300ms);  // a modal box opened by the first byte's handler
+            // A modal box opened by the first byte's handler, open until the rest has come.
+            auto until = Clock::now() + 5s;
+            while (owner.ByteCount() < 100 && Clock::now() < until) {
+                owner.RunNestedLoop(10ms);
+            }
+            bytesDuringNested = owner.ByteCount();
             inNestedLoop = false;
         }
     });
@@ -191,9 +197,10 @@ TEST_F(SerialPortTest, HandlerRunningANestedLoopKeepsTheByteOrder) {
     pty.Write(std::vector<uint8_t>(data.begin(), data.begin() + 50));
     ASSERT_TRUE(Eventually([&] { return inNestedLoop.load(); }, 5s));
     pty.Write(std::vector<uint8_t>(data.begin() + 50, data.end()));
-    // The nested loop hands over the rest while the first handler still waits.
-    EXPECT_TRUE(WaitForBytes(100, 250ms));
     ASSERT_TRUE(WaitForBytes(100));
+    ASSERT_TRUE(Eventually([&] { return !inNestedLoop.load(); }, 5s));
+    // The nested loop handed over the rest while the first handler was still open.
+    EXPECT_EQ(bytesDuringNested, 100u);
     EXPECT_EQ(owner.Bytes(), data);
 }
 
