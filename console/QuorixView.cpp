@@ -225,6 +225,10 @@ void CQuorixView::CreateControls() {
     m_listHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listHistory->verticalHeader()->hide();
+    // Rows as high as a line of the list's text, as report lists have them.
+    const int nRowHeight = m_listHistory->fontMetrics().height() + 4;
+    m_listHistory->verticalHeader()->setMinimumSectionSize(nRowHeight);
+    m_listHistory->verticalHeader()->setDefaultSectionSize(nRowHeight);
     m_listHistory->viewport()->installEventFilter(this);
 
     // Message map.
