@@ -270,9 +270,10 @@ uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentC
     // The dispatch reports no failure: check that the view has become the print preview.
     const QDeadlineTimer deadline(kPreviewTimeout);
     for (;;) {
+        // While the view is being replaced the document may have no controller.
         uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                       uno::UNO_QUERY_THROW);
-        if (controller->getViewControllerName() == "PrintPreview") {
+                                                       uno::UNO_QUERY);
+        if (controller.is() && controller->getViewControllerName() == "PrintPreview") {
             return model;
         }
         if (deadline.hasExpired()) {

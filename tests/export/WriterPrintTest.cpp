@@ -100,8 +100,8 @@ QString ViewName(const uno::Reference<frame::XModel>& model) {
     timer.start();
     do {
         uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                       uno::UNO_QUERY_THROW);
-        name = ToQString(controller->getViewControllerName());
+                                                       uno::UNO_QUERY);
+        name = controller.is() ? ToQString(controller->getViewControllerName()) : QString();
         if (name == QStringLiteral("PrintPreview")) {
             break;
         }
@@ -221,7 +221,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
 
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE(PrintRecord(nullptr, kResultScreen));
+    ASSERT_TRUE(PrintRecord(nullptr, kResultScreen)) << m_boxes.at(0).text.toStdString();
     std::cout << "first print (LibreOffice start included): " << timer.elapsed() << " ms\n";
     ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text.toStdString();
     std::vector<uno::Reference<frame::XModel>> documents = Documents();
@@ -233,7 +233,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
 
     // An empty panel: a second, blank document; the first stays open as it was.
     timer.restart();
-    ASSERT_TRUE(PrintRecord(nullptr, QString()));
+    ASSERT_TRUE(PrintRecord(nullptr, QString())) << m_boxes.at(0).text.toStdString();
     std::cout << "second print: " << timer.elapsed() << " ms\n";
     EXPECT_TRUE(m_boxes.empty());
     documents = Documents();
@@ -249,7 +249,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
 
     // The operator ends LibreOffice; the next print starts it again.
     StopOffice();
-    ASSERT_TRUE(PrintRecord(nullptr, QStringLiteral("a\r\nb")));
+    ASSERT_TRUE(PrintRecord(nullptr, QStringLiteral("a\r\nb"))) << m_boxes.at(0).text.toStdString();
     EXPECT_TRUE(m_boxes.empty());
     documents = Documents();
     ASSERT_EQ(documents.size(), 1u);
