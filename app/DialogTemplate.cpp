@@ -1,0 +1,89 @@
+#include "app/DialogTemplate.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/AppIcons.h"
+#include "platform/DialogUnits.h"
+
+namespace {
+// Icons keep their natural size, whatever rectangle the table gives them.
+constexpr int kIconPixels = 32;
+
+QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du) {
+    const QString text = QString::fromUtf8(item.text);
+    switch (item.kind) {
+        case DlgItemKind::DefPushButton:
+        case DlgItemKind::PushButton: {
+            auto* button = new QPushButton(text, dialog);
+            button->setDefault(item.kind == DlgItemKind::DefPushButton);
+            button->setAutoDefault(true);
+            if (item.nId == IDOK) {
+                QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::accept);
+            } else if (item.nId == IDCANCEL) {
+                QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
+            }
+            du.Place(button, item.x, item.y, item.w, item.h);
+            return button;
+        }
+        case DlgItemKind::GroupBox: {
+            auto* group = new QGroupBox(text, dialog);
+            du.Place(group, item.x, item.y, item.w, item.h);
+            return group;
+        }
+        case DlgItemKind::Static: {
+            auto* label = new QLabel(text, dialog);
+            label->setTextFormat(Qt::PlainText);
+            du.Place(label, item.x, item.y, item.w, item.h);
+            return label;
+        }
+        case DlgItemKind::DropDownCombo: {
+            // The table's height is that of the opened list; the field keeps its own height.
+            auto* combo = new QComboBox(dialog);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
+            const int field = combo->sizeHint().height();
+            combo->setGeometry(rect.x(), rect.y(), rect.width(), field);
+            const int row = combo->fontMetrics().height() + 2;
+            combo->setMaxVisibleItems(std::max(1, (rect.height() - field) / row));
+            return combo;
+        }
+        case DlgItemKind::Icon: {
+            auto* label = new QLabel(dialog);
+            label->setPixmap(LoadSvgPixmap(text, kIconPixels));
+            label->setGeometry(du.MapX(item.x), du.MapY(item.y), kIconPixels, kIconPixels);
+            return label;
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
+    dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+    dialog->setFont(SongFont(tmpl.fontPoints));
+    const CDialogUnits du(dialog->font());
+    dialog->setFixedSize(du.MapSize(tmpl.cx, tmpl.cy));
+
+    std::vector<QWidget*> widgets;
+    widgets.reserve(tmpl.items.size());
+    for (const DlgItem& item : tmpl.items) {
+        QWidget* widget = CreateItem(dialog, item, du);
+        widget->setProperty("ctrlId", item.nId);
+        widgets.push_back(widget);
+    }
+    return widgets;
+}
+
+QWidget* GetDlgItem(const QWidget* dialog, int nId) {
+    for (QWidget* child : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->property("ctrlId").toInt() == nId && nId != 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,546 @@
+#include "app/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/AppIcons.h"
+#include "app/ComDlg.h"
+#include "app/Resource.h"
+#include "platform/MessageBox.h"
+
+namespace {
+struct ToolBarEntry {
+    int nCommand;  // 0: separator
+    const char* caption;
+    const char* icon;
+};
+
+// Entry 0 is the connect button whose caption follows the connection.
+constexpr ToolBarEntry kToolBarEntries[] = {
+    {ID_CONNECT, "连接设备", "connect.svg"},
+    {ID_SETTINGS, "通讯设置", "settings.svg"},
+    {0, "", nullptr},
+    {ID_SAVE_RECORD, "保存", "save.svg"},
+    {ID_PRINT_RECORD, "打印", "print.svg"},
+    {0, "", nullptr},
+    {ID_HELP_DOCUMENT, "帮助", "help.svg"},
+    {ID_TOOLBAR_EXIT, "退出", "exit.svg"},
+};
+
+struct MenuEntry {
+    int nCommand;  // 0: separator
+    const char* text;
+};
+
+constexpr MenuEntry kFileMenu[] = {
+    {ID_CONNECT, "连接(&L)"},     {ID_SETTINGS, "设置(&S)"},     {0, ""},
+    {ID_SAVE_RECORD, "保存(&S)"}, {ID_PRINT_RECORD, "打印(&P)"}, {0, ""},
+    {ID_APP_EXIT, "退出(&X)"},
+};
+constexpr MenuEntry kHelpMenu[] = {
+    {ID_HELP_DOCUMENT, "帮助(&H)"},
+    {ID_APP_ABOUT, "关于 vurarerizi(&A)..."},
+};
+
+const QString kNoPort = QStringLiteral("没有连接串口");
+const QString kNoDevice = QStringLiteral("没有连接设备");
+const QString kDeviceConnected = QStringLiteral("设备连接成功");
+const QString kConnectCaption = QStringLiteral("连接设备");
+const QString kDisconnectCaption = QStringLiteral("断开连接");
+
+// Lock indicators: pane index, text, name of the keyboard LED in /sys/class/leds.
+struct LockIndicator {
+    int nPane;
+    const char* text;
+    const char* led;
+};
+constexpr LockIndicator kLockIndicators[] = {
+    {4, "CAP", "capslock"},
+    {5, "NUM", "numlock"},
+    {6, "SCRL", "scrolllock"},
+};
+
+// True when any keyboard's LED of that name is lit. Without readable LEDs (no keyboard, a
+// virtual display) the lock counts as off.
+bool IsLockLedOn(const char* led) {
+    const QDir leds(QStringLiteral("/sys/class/leds"));
+    const QStringList names =
+        leds.entryList({QStringLiteral("*::") + QLatin1String(led)},
+                       QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        QFile brightness(leds.filePath(name + QStringLiteral("/brightness")));
+        if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+QString FormatClockText(const QDateTime& time) {
+    return QStringLiteral("时间: ") + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString FormatPortOpenedText(int nPort, int nBaud) {
+    return QStringLiteral("COM%1已打开，波特率为%2bps").arg(nPort).arg(nBaud);
+}
+
+CMainFrame::CMainFrame(int nPort, int nBaud, std::string strAppDir, QWidget* parent)
+    : QMainWindow(parent),
+      m_strAppDir(std::move(strAppDir)),
+      m_receiver(this, [this] { m_bridge.Post([this] { m_receiver.OnPortFrame(); }); }) {
+    // The title never shows a document name.
+    setWindowTitle(QStringLiteral("vurarerizi"));
+    setWindowIcon(LoadSvgIcon(QStringLiteral("quorix.svg")));
+
+    CreateMenu();
+    CreateToolBar();
+    CreateStatusBar();
+
+    m_clockTimer.setInterval(kClockPeriodMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] { OnTimer(ID_TIMER_CLOCK); });
+    m_clockTimer.start();
+
+    m_pLink = std::make_unique<CDeviceLink>(this);
+    g_pDeviceLink = m_pLink.get();
+    OpenConfiguredPort(nPort, nBaud);
+
+    CreateView();
+}
+
+CMainFrame::~CMainFrame() {
+    m_clockTimer.stop();
+    // The link's monitor thread posts to this window: end it while the bridge still exists.
+    if (g_pDeviceLink == m_pLink.get()) {
+        g_pDeviceLink = nullptr;
+    }
+    m_pLink.reset();
+}
+
+void CMainFrame::CreateMenu() {
+    auto addEntries = [this](QMenu* menu, std::span<const MenuEntry> entries) {
+        for (const MenuEntry& entry : entries) {
+            if (entry.nCommand == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(QString::fromUtf8(entry.text));
+            action->setData(entry.nCommand);
+            switch (entry.nCommand) {
+                case ID_CONNECT:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnConnect);
+                    break;
+                case ID_SETTINGS:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnSettings);
+                    break;
+                case ID_SAVE_RECORD:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnSaveRecord);
+                    break;
+                case ID_PRINT_RECORD:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnPrintRecord);
+                    break;
+                case ID_HELP_DOCUMENT:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnHelpDocument);
+                    break;
+                case ID_APP_ABOUT:
+                    connect(action, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+                    break;
+                case ID_APP_EXIT:
+                    // Closing the window reaches the close handling.
+                    connect(action, &QAction::triggered, this, &QWidget::close);
+                    break;
+                default:
+                    break;
+            }
+        }
+    };
+
+    addEntries(menuBar()->addMenu(QStringLiteral("文件(&F)")), kFileMenu);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    m_pViewToolBar = view->addAction(QStringLiteral("工具栏(&T)"));
+    m_pViewToolBar->setData(ID_VIEW_TOOLBAR);
+    m_pViewToolBar->setCheckable(true);
+    m_pViewToolBar->setChecked(true);
+    m_pViewStatusBar = view->addAction(QStringLiteral("状态栏(&S)"));
+    m_pViewStatusBar->setData(ID_VIEW_STATUS_BAR);
+    m_pViewStatusBar->setCheckable(true);
+    m_pViewStatusBar->setChecked(true);
+
+    addEntries(menuBar()->addMenu(QStringLiteral("帮助(&H)")), kHelpMenu);
+}
+
+void CMainFrame::CreateToolBar() {
+    m_wndToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_wndToolBar->setMovable(false);
+    m_wndToolBar->setFloatable(false);
+    m_wndToolBar->setIconSize(QSize(32, 32));
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_wndToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    for (const ToolBarEntry& entry : kToolBarEntries) {
+        if (entry.nCommand == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_wndToolBar->addAction(LoadSvgIcon(QString::fromUtf8(entry.icon)),
+                                                  QString::fromUtf8(entry.caption));
+        action->setData(entry.nCommand);
+        switch (entry.nCommand) {
+            case ID_CONNECT:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnConnect);
+                break;
+            case ID_SETTINGS:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnSettings);
+                break;
+            case ID_SAVE_RECORD:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnSaveRecord);
+                break;
+            case ID_PRINT_RECORD:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnPrintRecord);
+                break;
+            case ID_HELP_DOCUMENT:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnHelpDocument);
+                break;
+            case ID_TOOLBAR_EXIT:
+                connect(action, &QAction::triggered, this, &CMainFrame::OnToolbarExit);
+                break;
+            default:
+                break;
+        }
+    }
+
+    connect(m_pViewToolBar, &QAction::toggled, m_wndToolBar, &QWidget::setVisible);
+    connect(m_wndToolBar, &QToolBar::visibilityChanged, m_pViewToolBar, &QAction::setChecked);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    auto makePane = [bar](const QString& text) {
+        auto* pane = new QLabel(text, bar);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setTextFormat(Qt::PlainText);
+        return pane;
+    };
+
+    // Pane 0, the message pane, gives way to command prompts while they are shown.
+    m_panes[0] = makePane(QStringLiteral("就绪"));
+    bar->addWidget(m_panes[0], 1);
+
+    const std::pair<QString, int> fixedPanes[] = {
+        {kNoPort, 250}, {kNoDevice, 200}, {QStringLiteral("时间: "), 200}};
+    int nIndex = m_nPanePort;
+    for (const auto& [text, width] : fixedPanes) {
+        m_panes[nIndex] = makePane(text);
+        m_panes[nIndex]->setFixedWidth(width);
+        bar->addPermanentWidget(m_panes[nIndex]);
+        ++nIndex;
+    }
+
+    // Lock indicators: sized for their text, which shows while the lock is on.
+    for (const LockIndicator& lock : kLockIndicators) {
+        QLabel* pane = makePane(QString());
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(QLatin1String(lock.text)) + 12);
+        bar->addPermanentWidget(pane);
+        m_panes[static_cast<size_t>(lock.nPane)] = pane;
+    }
+    UpdateLockIndicators();
+
+    connect(m_pViewStatusBar, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+// The one place where the central view is created. The console view (CQuorixView, a
+// CResponseHandler) takes the empty form's place and is stored in m_pView.
+void CMainFrame::CreateView() {
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("view"));
+    setCentralWidget(form);
+    m_pView = nullptr;
+}
+
+void CMainFrame::OpenConfiguredPort(int nPort, int nBaud) {
+    // Numbers the driver cannot take (from a hand-edited Config.ini) fail like a port that
+    // cannot be opened.
+    if (nPort >= 1 && nBaud >= 1) {
+        m_pLink->OpenPort(nPort, nBaud);
+    }
+    if (m_pLink->IsPortOpen()) {
+        ReportPortOpened(nPort, nBaud);
+    }
+}
+
+void CMainFrame::ReportPortOpened(int nPort, int nBaud) {
+    m_bPortGoneReported = false;
+    SetPaneText(m_nPanePort, FormatPortOpenedText(nPort, nBaud));
+}
+
+void CMainFrame::SetPaneText(int nIndex, const QString& text) {
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_panes.size())) {
+        m_panes[static_cast<size_t>(nIndex)]->setText(text);
+    }
+}
+
+QString CMainFrame::GetPaneText(int nIndex) const {
+    if (nIndex >= 0 && nIndex < static_cast<int>(m_panes.size())) {
+        return m_panes[static_cast<size_t>(nIndex)]->text();
+    }
+    return {};
+}
+
+void CMainFrame::SetToolBarButtonText(int nIndex, const QString& text) {
+    const QList<QAction*> actions = m_wndToolBar->actions();
+    if (nIndex >= 0 && nIndex < actions.size()) {
+        actions[nIndex]->setText(text);
+    }
+}
+
+QString CMainFrame::GetToolBarButtonText(int nIndex) const {
+    const QList<QAction*> actions = m_wndToolBar->actions();
+    return nIndex >= 0 && nIndex < actions.size() ? actions[nIndex]->text() : QString();
+}
+
+void CMainFrame::OnTimer(int nIDEvent) {
+    if (nIDEvent == ID_TIMER_CLOCK) {
+        SetPaneText(m_nPaneTime, FormatClockText(QDateTime::currentDateTime()));
+        UpdateLockIndicators();
+    }
+}
+
+void CMainFrame::UpdateLockIndicators() {
+    for (const LockIndicator& lock : kLockIndicators) {
+        SetPaneText(lock.nPane, IsLockLedOn(lock.led) ? QLatin1String(lock.text) : QString());
+    }
+}
+
+// ---- port messages ----
+
+void CMainFrame::PostToOwner(std::function<void()> fn) {
+    m_bridge.Post(std::move(fn));
+}
+
+void CMainFrame::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*/) {
+    switch (msg) {
+        case WM_PORT_RXCHAR:
+            m_receiver.OnPortRxChar(static_cast<uint8_t>(wParam));
+            break;
+        case WM_PORT_GONE:
+            OnPortGone();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::ShowPortError(const std::string& text) {
+    ShowApplicationError(QString::fromStdString(text));
+}
+
+void CMainFrame::OnPortGone() {
+    // A report about a port that has been replaced by a newly opened one is stale.
+    if (m_pLink->IsPortOpen() || m_bPortGoneReported) {
+        return;
+    }
+    m_bPortGoneReported = true;
+    SetPaneText(m_nPanePort, kNoPort);
+    // Without the line the instrument is no longer connected either.
+    if (m_pLink->IsConnected()) {
+        m_pLink->SetConnected(false);
+    }
+    SetToolBarButtonText(0, kConnectCaption);
+    SetPaneText(m_nPaneDevice, kNoDevice);
+    if (m_pView != nullptr) {
+        m_pView->OnDisconnected();
+    }
+    ShowMessage(this, QStringLiteral("串口设备已断开，请检查连接后重新进行通讯设置"));
+}
+
+// ---- commands ----
+
+void CMainFrame::OnConnect() {
+    if (!m_pLink->IsPortOpen()) {
+        ShowMessage(this, QStringLiteral("请先进行端口配置"));
+        return;
+    }
+    if (!m_pLink->IsConnected()) {
+        // Nothing else changes until the instrument answers.
+        m_pLink->Connect();
+        return;
+    }
+    // The console stays enabled until the instrument answers 0x2a.
+    m_pLink->Disconnect();
+    SetToolBarButtonText(0, kConnectCaption);
+    SetPaneText(m_nPaneDevice, kNoDevice);
+}
+
+void CMainFrame::OnSettings() {
+    if (m_pLink->IsPortOpen()) {
+        // Closing leaves the device pane, the connect caption and the connected flag alone.
+        if (ShowMessage(this, QStringLiteral("串口已连接，是否需要关闭？"), BoxButtons::YesNo) ==
+            BoxAnswer::Yes) {
+            m_pLink->ClosePort();
+            SetPaneText(m_nPanePort, kNoPort);
+        }
+        return;
+    }
+    CComDlg dlg(this);
+    dlg.exec();
+}
+
+// Saving the record shown in the console comes with the export feature.
+void CMainFrame::OnSaveRecord() {}
+
+// Printing the record shown in the console comes with the export feature.
+void CMainFrame::OnPrintRecord() {}
+
+void CMainFrame::OnHelpDocument() {
+    // Looked for in the current directory, not beside the executable.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.doc"))));
+}
+
+void CMainFrame::OnToolbarExit() {
+    close();
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The instrument learns that the host has gone: the disconnect frame is written before
+    // the monitor thread is told to end.
+    m_pLink->Disconnect();
+    m_pLink->WaitUntilSent(kCloseWait);
+    m_pLink->ClosePort();
+    QMainWindow::closeEvent(event);
+}
+
+// ---- responses ----
+
+void CMainFrame::OnConnectAck(std::span<const uint8_t> payload) {
+    // The box runs a nested event loop: keep a copy of the payload for the steps after it.
+    const std::vector<uint8_t> memo(payload.begin(), payload.end());
+    ShowMessage(this, QStringLiteral("连接成功"));
+    SetPaneText(m_nPaneDevice, kDeviceConnected);
+    m_pLink->SetConnected(true);
+    SetToolBarButtonText(0, kDisconnectCaption);
+    if (m_pView != nullptr) {
+        m_pView->OnConnectAck(memo);
+    }
+}
+
+void CMainFrame::OnParametersRead(std::span<const uint8_t> payload) {
+    if (m_pView != nullptr) {
+        m_pView->OnParametersRead(payload);
+    }
+}
+
+void CMainFrame::OnHistoryIndexEntry(std::span<const uint8_t> payload) {
+    if (m_pView != nullptr) {
+        m_pView->OnHistoryIndexEntry(payload);
+    }
+}
+
+void CMainFrame::OnDisconnected() {
+    if (m_pView != nullptr) {
+        m_pView->OnDisconnected();
+    }
+}
+
+void CMainFrame::OnHistoryCleared() {
+    if (m_pView != nullptr) {
+        m_pView->OnHistoryCleared();
+    }
+}
+
+void CMainFrame::OnMemoSaved(MemoField field) {
+    if (m_pView != nullptr) {
+        m_pView->OnMemoSaved(field);
+    }
+}
+
+void CMainFrame::OnPrintDone() {
+    if (m_pView != nullptr) {
+        m_pView->OnPrintDone();
+    }
+}
+
+void CMainFrame::OnHistoryUpload() {
+    if (m_pView != nullptr) {
+        m_pView->OnHistoryUpload();
+    }
+}
+
+void CMainFrame::OnSaveDone() {
+    if (m_pView != nullptr) {
+        m_pView->OnSaveDone();
+    }
+}
+
+void CMainFrame::OnHistoryRecord(std::span<const uint8_t> payload) {
+    if (m_pView != nullptr) {
+        m_pView->OnHistoryRecord(payload);
+    }
+}
+
+void CMainFrame::OnTitleScreen() {
+    if (m_pView != nullptr) {
+        m_pView->OnTitleScreen();
+    }
+}
+
+void CMainFrame::OnPowerOff() {
+    if (m_pView != nullptr) {
+        m_pView->OnPowerOff();
+    }
+}
+
+void CMainFrame::OnPowerRamp(uint8_t p0) {
+    if (m_pView != nullptr) {
+        m_pView->OnPowerRamp(p0);
+    }
+}
+
+void CMainFrame::OnTestPreparing(uint8_t p0) {
+    if (m_pView != nullptr) {
+        m_pView->OnTestPreparing(p0);
+    }
+}
+
+void CMainFrame::OnTestProgress(std::span<const uint8_t> payload, int count) {
+    if (m_pView != nullptr) {
+        m_pView->OnTestProgress(payload, count);
+    }
+}
+
+void CMainFrame::OnTestResult(std::span<const uint8_t> payload) {
+    if (m_pView != nullptr) {
+        m_pView->OnTestResult(payload);
+    }
+}
+
+void CMainFrame::OnPowerError(uint8_t p0) {
+    if (m_pView != nullptr) {
+        m_pView->OnPowerError(p0);
+    }
+}
+
+void CMainFrame::OnPowerOutput() {
+    if (m_pView != nullptr) {
+        m_pView->OnPowerOutput();
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// CMainFrame: the program's only top-level window. It carries the menu, the toolbar and the
+// status bar with its clock, creates the device link and opens the configured port, owns
+// the serial driver's messages and the response receiver, and forwards every response of
+// the instrument to the console view.
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/UiBridge.h"
+#include "protocol/DeviceLink.h"
+#include "protocol/ResponseHandler.h"
+#include "protocol/ResponseReceiver.h"
+#include "serial/PortOwner.h"
+
+class QAction;
+class QLabel;
+class QToolBar;
+
+// "时间: %Y-%m-%d %H:%M:%S"
+QString FormatClockText(const QDateTime& time);
+// "COM%d已打开，波特率为%dbps"
+QString FormatPortOpenedText(int nPort, int nBaud);
+
+class CMainFrame : public QMainWindow, public CPortOwner, public CResponseHandler {
+    Q_OBJECT
+public:
+    // Opens port nPort at nBaud once the window is built; strAppDir is where the settings
+    // dialog writes Config.ini.
+    CMainFrame(int nPort, int nBaud, std::string strAppDir, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Status bar panes by index, and toolbar entries by index (separators included).
+    void SetPaneText(int nIndex, const QString& text);
+    QString GetPaneText(int nIndex) const;
+    void SetToolBarButtonText(int nIndex, const QString& text);
+    QString GetToolBarButtonText(int nIndex) const;
+    QToolBar* GetToolBar() const { return m_wndToolBar; }
+    // Shows the newly opened port in the port pane.
+    void ReportPortOpened(int nPort, int nBaud);
+    const std::string& GetAppDir() const { return m_strAppDir; }
+    // The handler that responses are forwarded to (the console view).
+    CResponseHandler* GetView() const { return m_pView; }
+    void SetView(CResponseHandler* pView) { m_pView = pView; }
+
+    int m_nPanePort = 1;
+    int m_nPaneDevice = 2;
+    int m_nPaneTime = 3;
+
+    // Longest wait on closing for the disconnect frame to reach the line.
+    static constexpr std::chrono::milliseconds kCloseWait{500};
+
+    // CPortOwner
+    void PostToOwner(std::function<void()> fn) override;
+    void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) override;
+    void ShowPortError(const std::string& text) override;
+
+    // CResponseHandler: the connect acknowledgement is the frame's own; every response is
+    // forwarded to the console view.
+    void OnConnectAck(std::span<const uint8_t> payload) override;
+    void OnParametersRead(std::span<const uint8_t> payload) override;
+    void OnHistoryIndexEntry(std::span<const uint8_t> payload) override;
+    void OnDisconnected() override;
+    void OnHistoryCleared() override;
+    void OnMemoSaved(MemoField field) override;
+    void OnPrintDone() override;
+    void OnHistoryUpload() override;
+    void OnSaveDone() override;
+    void OnHistoryRecord(std::span<const uint8_t> payload) override;
+    void OnTitleScreen() override;
+    void OnPowerOff() override;
+    void OnPowerRamp(uint8_t p0) override;
+    void OnTestPreparing(uint8_t p0) override;
+    void OnTestProgress(std::span<const uint8_t> payload, int count) override;
+    void OnTestResult(std::span<const uint8_t> payload) override;
+    void OnPowerError(uint8_t p0) override;
+    void OnPowerOutput() override;
+
+public slots:
+    void OnConnect();
+    void OnSettings();
+    void OnSaveRecord();
+    void OnPrintRecord();
+    void OnHelpDocument();
+    void OnToolbarExit();
+    void OnAppAbout();
+    void OnTimer(int nIDEvent);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void CreateView();
+    void OpenConfiguredPort(int nPort, int nBaud);
+    void OnPortGone();
+    void UpdateLockIndicators();
+
+    std::string m_strAppDir;
+    CUiBridge m_bridge;
+    std::unique_ptr<CDeviceLink> m_pLink;
+    CResponseReceiver m_receiver;
+    // The console view. Its type becomes CQuorixView* once the console lands; while it is
+    // null, responses are dropped.
+    CResponseHandler* m_pView = nullptr;
+
+    QToolBar* m_wndToolBar = nullptr;
+    std::array<QLabel*, 7> m_panes{};
+    QAction* m_pViewToolBar = nullptr;
+    QAction* m_pViewStatusBar = nullptr;
+    QTimer m_clockTimer;
+    bool m_bPortGoneReported = false;
+};

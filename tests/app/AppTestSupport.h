@@ -1,0 +1,241 @@
+#pragma once
+// Helpers of the application tests: the Qt application, temporary folders, ports served by
+// pseudo-terminals through the port map, message boxes answered and recorded, modal dialogs
+// driven from a timer.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+using Bytes = std::vector<uint8_t>;
+
+inline QApplication* TestApp() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own shutdown at exit must not race the static destructors.
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+}
+
+// A port served by a pseudo-terminal: ports folder entry comN -> the pty's slave. The test
+// holds the master end (the instrument's side of the line) and one slave descriptor of its
+// own, so that the line stays up while the program opens and closes its end.
+class PtyPort {
+public:
+    PtyPort(const std::string& portsDir, int nPort) {
+        char name[256] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+            ADD_FAILURE() << "openpty failed";
+            return;
+        }
+        termios raw{};
+        tcgetattr(m_slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_slave, TCSANOW, &raw);
+        m_link = portsDir + "/com" + std::to_string(nPort);
+        std::filesystem::remove(m_link);
+        std::filesystem::create_symlink(name, m_link);
+    }
+    ~PtyPort() {
+        CloseMaster();
+        if (m_slave >= 0) {
+            close(m_slave);
+        }
+        std::error_code ec;
+        std::filesystem::remove(m_link, ec);
+    }
+    PtyPort(const PtyPort&) = delete;
+    PtyPort& operator=(const PtyPort&) = delete;
+
+    // The instrument goes away: its end of the line closes.
+    void CloseMaster() {
+        if (m_master >= 0) {
+            close(m_master);
+            m_master = -1;
+        }
+        if (m_slave >= 0) {
+            close(m_slave);
+            m_slave = -1;
+        }
+    }
+
+    void Write(const Bytes& bytes) const {
+        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Reads until n bytes have come or timeout has passed, keeping the Qt loop running.
+    Bytes Read(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+        Bytes got;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (got.size() < n && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            pollfd pfd{m_master, POLLIN, 0};
+            if (poll(&pfd, 1, 10) > 0 && (pfd.revents & POLLIN) != 0) {
+                uint8_t buf[256];
+                const ssize_t r = read(m_master, buf, std::min(sizeof buf, n - got.size()));
+                if (r > 0) {
+                    got.insert(got.end(), buf, buf + r);
+                }
+            }
+        }
+        return got;
+    }
+
+    // The line speed the program set on its end.
+    speed_t Speed() const {
+        termios tio{};
+        tcgetattr(m_slave, &tio);
+        return cfgetospeed(&tio);
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_link;
+};
+
+// Answers every message box and records it. Answers are taken from a queue; when it is
+// empty, OK boxes get OK and questions get No. onBox runs while the box is "open".
+class BoxRecorder {
+public:
+    BoxRecorder() {
+        m_previous = SetBoxResponder([this](const BoxRequest& request) {
+            m_boxes.push_back(request);
+            if (m_onBox) {
+                m_onBox(request);
+            }
+            if (request.buttons == BoxButtons::Ok) {
+                return BoxAnswer::Ok;
+            }
+            if (m_answers.empty()) {
+                return BoxAnswer::No;
+            }
+            const BoxAnswer answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        });
+    }
+    ~BoxRecorder() { SetBoxResponder(m_previous); }
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    void Answer(BoxAnswer answer) { m_answers.push_back(answer); }
+    void OnBox(std::function<void(const BoxRequest&)> fn) { m_onBox = std::move(fn); }
+    const std::vector<BoxRequest>& Boxes() const { return m_boxes; }
+    std::vector<QString> Texts() const {
+        std::vector<QString> texts;
+        for (const BoxRequest& box : m_boxes) {
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+private:
+    BoxResponder m_previous;
+    std::vector<BoxRequest> m_boxes;
+    std::deque<BoxAnswer> m_answers;
+    std::function<void(const BoxRequest&)> m_onBox;
+};
+
+// Runs action on the next modal dialog of type T once it is up (the dialog's exec() blocks
+// the test's own code). Polls from a timer on the Qt loop. A dialog that the action leaves
+// open is rejected, so that a failing test ends instead of waiting forever.
+template <class T>
+void OnNextModal(std::function<void(T*)> action) {
+    auto* timer = new QTimer(TestApp());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "dialog left open";
+                dialog->reject();
+            }
+        }
+    });
+    timer->start();
+}
+
+// Records and rejects every modal dialog that opens while it lives.
+class ModalGuard {
+public:
+    ModalGuard() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                m_titles.push_back(dialog->windowTitle());
+                dialog->reject();
+            }
+        });
+        m_timer.start();
+    }
+    const std::vector<QString>& Titles() const { return m_titles; }
+
+private:
+    QTimer m_timer;
+    std::vector<QString> m_titles;
+};
+
+// A program folder (Config.ini) and a ports folder of the test's own.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestApp();
+        ASSERT_TRUE(m_appDir.isValid());
+        ASSERT_TRUE(m_portsDir.isValid());
+        qputenv("QUORIX_PORTS_DIR", m_portsDir.path().toLocal8Bit());
+    }
+
+    std::string AppDir() const { return m_appDir.path().toStdString() + "/"; }
+    std::string PortsDir() const { return m_portsDir.path().toStdString(); }
+    std::string ConfigPath() const { return AppDir() + "Config.ini"; }
+
+    // A port whose device cannot be opened.
+    void BreakPort(int nPort) const {
+        std::filesystem::create_symlink(PortsDir() + "/no-such-tty",
+                                        PortsDir() + "/com" + std::to_string(nPort));
+    }
+
+    QTemporaryDir m_appDir;
+    QTemporaryDir m_portsDir;
+};
+
+// The literal command frames the shell sends.
+inline const Bytes kConnectFrame = {0x24, 0xa1, 0x09, 0x01, 0x02, 0x03, 0x04,
+                                    0x05, 0x06, 0x07, 0x08, 0x09, 0x2d, 0x2a};
+inline const Bytes kDisconnectFrame = {0x24, 0xa2, 0x09, 0x01, 0x02, 0x03, 0x04,
+                                       0x05, 0x06, 0x07, 0x08, 0x09, 0x2d, 0x2a};

@@ -1,0 +1,267 @@
+// The connection lifecycle of the main window over a pseudo-terminal: connect, the
+// acknowledgement, the operator's disconnect, closing, and the device going away.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/ComDlg.h"
+#include "app/DialogTemplate.h"
+#include "app/MainFrame.h"
+#include "protocol/DeviceLink.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+const QString kNoPort = QStringLiteral("没有连接串口");
+const QString kNoDevice = QStringLiteral("没有连接设备");
+const QString kDeviceConnected = QStringLiteral("设备连接成功");
+const QString kConnectCaption = QStringLiteral("连接设备");
+const QString kDisconnectCaption = QStringLiteral("断开连接");
+
+// What the window showed at one moment.
+struct FrameState {
+    QString devicePane;
+    bool connected;
+    QString button;
+    bool operator==(const FrameState&) const = default;
+};
+
+FrameState StateOf(const CMainFrame& frame) {
+    return {frame.GetPaneText(frame.m_nPaneDevice), g_pDeviceLink->IsConnected(),
+            frame.GetToolBarButtonText(0)};
+}
+
+// Stands in for the console view: records what the frame forwards.
+class RecordingView : public CResponseHandler {
+public:
+    explicit RecordingView(const CMainFrame& frame) : m_frame(frame) {}
+
+    std::vector<std::string> calls;
+    std::vector<Bytes> payloads;
+    std::vector<FrameState> statesAtAck;
+
+    void OnConnectAck(std::span<const uint8_t> payload) override {
+        calls.push_back("OnConnectAck");
+        payloads.emplace_back(payload.begin(), payload.end());
+        statesAtAck.push_back(StateOf(m_frame));
+    }
+    void OnParametersRead(std::span<const uint8_t> payload) override {
+        calls.push_back("OnParametersRead");
+        payloads.emplace_back(payload.begin(), payload.end());
+    }
+    void OnHistoryIndexEntry(std::span<const uint8_t>) override { calls.push_back("index"); }
+    void OnDisconnected() override { calls.push_back("OnDisconnected"); }
+    void OnHistoryCleared() override { calls.push_back("cleared"); }
+    void OnMemoSaved(MemoField) override { calls.push_back("memo"); }
+    void OnPrintDone() override { calls.push_back("print"); }
+    void OnHistoryUpload() override { calls.push_back("upload"); }
+    void OnSaveDone() override { calls.push_back("save"); }
+    void OnHistoryRecord(std::span<const uint8_t>) override { calls.push_back("record"); }
+    void OnTitleScreen() override { calls.push_back("title"); }
+    void OnPowerOff() override { calls.push_back("poweroff"); }
+    void OnPowerRamp(uint8_t) override { calls.push_back("ramp"); }
+    void OnTestPreparing(uint8_t) override { calls.push_back("preparing"); }
+    void OnTestProgress(std::span<const uint8_t>, int) override { calls.push_back("progress"); }
+    void OnTestResult(std::span<const uint8_t>) override { calls.push_back("result"); }
+    void OnPowerError(uint8_t) override { calls.push_back("powererror"); }
+    void OnPowerOutput() override { calls.push_back("output"); }
+
+private:
+    const CMainFrame& m_frame;
+};
+
+// 0x1a: 24 memo codes (three fields of eight), an unexamined byte, the end mark.
+Bytes ConnectAckFrame() {
+    Bytes frame = {0x24, 0x1a, 0x18};
+    for (uint8_t i = 0; i < 24; ++i) {
+        frame.push_back(static_cast<uint8_t>(i + 1));
+    }
+    frame.push_back(0x00);
+    frame.push_back(0x2a);
+    return frame;
+}
+const Bytes kDisconnectAck = {0x24, 0x2a, 0x01, 0x00, 0x00, 0x2a};
+
+class LifecycleTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        m_port = std::make_unique<PtyPort>(PortsDir(), 1);
+        m_frame = std::make_unique<CMainFrame>(1, 9600, AppDir());
+        ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
+        m_view = std::make_unique<RecordingView>(*m_frame);
+        m_frame->SetView(m_view.get());
+    }
+    void TearDown() override {
+        m_frame.reset();
+        m_port.reset();
+    }
+
+    // Connect and acknowledge; returns once the acknowledgement has been handled.
+    void ConnectAndAcknowledge() {
+        m_frame->OnConnect();
+        ASSERT_EQ(m_port->Read(14), kConnectFrame);
+        m_port->Write(ConnectAckFrame());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->statesAtAck.empty(); }, 5000));
+    }
+
+    std::unique_ptr<PtyPort> m_port;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<RecordingView> m_view;
+};
+
+TEST_F(LifecycleTest, InitialState) {
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+}
+
+TEST_F(LifecycleTest, ConnectAcknowledgedInOrder) {
+    BoxRecorder boxes;
+    std::vector<FrameState> statesAtBox;
+    boxes.OnBox([&](const BoxRequest&) { statesAtBox.push_back(StateOf(*m_frame)); });
+
+    m_frame->GetToolBar()->actions()[0]->trigger();
+    EXPECT_EQ(m_port->Read(14), kConnectFrame);
+    // Nothing changes until the instrument answers.
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+
+    m_port->Write(ConnectAckFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->calls.empty(); }, 5000));
+
+    // The box comes first: while it is up, nothing else has changed yet.
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("连接成功")});
+    ASSERT_EQ(statesAtBox.size(), 1u);
+    EXPECT_EQ(statesAtBox[0], (FrameState{kNoDevice, false, kConnectCaption}));
+    // Then pane, flag and caption, and only then the console gets the memo payload.
+    const FrameState connected{kDeviceConnected, true, kDisconnectCaption};
+    ASSERT_EQ(m_view->statesAtAck.size(), 1u);
+    EXPECT_EQ(m_view->statesAtAck[0], connected);
+    EXPECT_EQ(m_view->payloads[0],
+              Bytes(ConnectAckFrame().begin() + 3, ConnectAckFrame().end() - 2));
+    EXPECT_EQ(StateOf(*m_frame), connected);
+
+    // A second acknowledgement runs every step again.
+    m_port->Write(ConnectAckFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->statesAtAck.size() == 2; }, 5000));
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(LifecycleTest, ConnectWithPortClosedOnlyTellsTheOperator) {
+    BoxRecorder boxes;
+    boxes.Answer(BoxAnswer::Yes);
+    m_frame->OnSettings();  // closes the port
+    ASSERT_FALSE(g_pDeviceLink->IsPortOpen());
+
+    m_frame->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(boxes.Texts().back(), QStringLiteral("请先进行端口配置"));
+    EXPECT_TRUE(m_port->Read(1, std::chrono::milliseconds(300)).empty());
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+}
+
+TEST_F(LifecycleTest, OperatorDisconnects) {
+    BoxRecorder boxes;
+    ConnectAndAcknowledge();
+
+    m_frame->OnConnect();
+    EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
+    // Button and pane change at once; the console hears of it only from 0x2a.
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+    EXPECT_EQ(m_view->calls, std::vector<std::string>{"OnConnectAck"});
+
+    m_port->Write(kDisconnectAck);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->calls.size() == 2; }, 5000));
+    EXPECT_EQ(m_view->calls[1], "OnDisconnected");
+
+    // The next connect command connects again.
+    m_frame->OnConnect();
+    EXPECT_EQ(m_port->Read(14), kConnectFrame);
+}
+
+TEST_F(LifecycleTest, PortClosedWhileConnectedDisconnectsFirst) {
+    BoxRecorder boxes;
+    ConnectAndAcknowledge();
+    boxes.Answer(BoxAnswer::Yes);
+    m_frame->OnSettings();
+    // Closing through the settings command leaves the connection texts alone.
+    EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort), kNoPort);
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kDeviceConnected, true, kDisconnectCaption}));
+
+    OnNextModal<CComDlg>(
+        [](CComDlg* dlg) { QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton); });
+    m_frame->OnSettings();
+    ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
+
+    m_frame->OnConnect();
+    EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
+    m_frame->OnConnect();
+    EXPECT_EQ(m_port->Read(14), kConnectFrame);
+}
+
+TEST_F(LifecycleTest, ResponsesReachTheView) {
+    // 0x1b with its nine parameter bytes.
+    m_port->Write({0x24, 0x1b, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x00, 0x2a});
+    m_port->Write(kDisconnectAck);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->calls.size() == 2; }, 5000));
+    EXPECT_EQ(m_view->calls, (std::vector<std::string>{"OnParametersRead", "OnDisconnected"}));
+    EXPECT_EQ(m_view->payloads[0], (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// Every way of closing hands the disconnect frame to the line, connected or not, and
+// closes the port.
+enum class CloseBy { Window, ToolBar, Menu };
+
+class CloseTest : public LifecycleTest, public ::testing::WithParamInterface<CloseBy> {};
+
+TEST_P(CloseTest, SendsDisconnectAndClosesPort) {
+    m_frame->show();
+    switch (GetParam()) {
+        case CloseBy::Window:
+            EXPECT_TRUE(m_frame->close());
+            break;
+        case CloseBy::ToolBar:
+            m_frame->GetToolBar()->actions()[7]->trigger();
+            break;
+        case CloseBy::Menu:
+            m_frame->menuBar()->actions()[0]->menu()->actions()[6]->trigger();
+            break;
+    }
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
+    EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
+                         ::testing::Values(CloseBy::Window, CloseBy::ToolBar, CloseBy::Menu));
+
+TEST_F(LifecycleTest, DeviceGoingAway) {
+    BoxRecorder boxes;
+    ConnectAndAcknowledge();
+    const size_t boxesBefore = boxes.Boxes().size();
+
+    m_port->CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_frame->GetPaneText(m_frame->m_nPanePort) == kNoPort; }, 5000));
+    QTest::qWait(200);
+    // Told once; the connection is gone with the line.
+    ASSERT_EQ(boxes.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(boxes.Boxes().back().caption, QStringLiteral("系统提示"));
+    EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+    EXPECT_EQ(m_view->calls.back(), "OnDisconnected");
+
+    // The settings command opens a port again.
+    PtyPort again(PortsDir(), 2);
+    OnNextModal<CComDlg>([](CComDlg* dlg) {
+        dlg->m_comboPort->setCurrentIndex(1);
+        QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+    EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
+    EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort),
+              QStringLiteral("COM2已打开，波特率为9600bps"));
+    m_frame->OnConnect();
+    EXPECT_EQ(again.Read(14), kConnectFrame);
+}
+}  // namespace
