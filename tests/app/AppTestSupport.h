@@ -73,8 +73,10 @@ public:
         if (m_slave >= 0) {
             close(m_slave);
         }
+        // Back to a port that cannot be opened (never the machine's own /dev/ttyS*).
         std::error_code ec;
         std::filesystem::remove(m_link, ec);
+        std::filesystem::create_symlink(m_link + ".no-such-tty", m_link, ec);
     }
     PtyPort(const PtyPort&) = delete;
     PtyPort& operator=(const PtyPort&) = delete;
@@ -218,6 +220,11 @@ protected:
         ASSERT_TRUE(m_appDir.isValid());
         ASSERT_TRUE(m_portsDir.isValid());
         qputenv("QUORIX_PORTS_DIR", m_portsDir.path().toLocal8Bit());
+        // No test reaches the machine's own serial ports: COM1 to COM20 cannot be opened
+        // until a test serves one.
+        for (int nPort = 1; nPort <= 20; ++nPort) {
+            BreakPort(nPort);
+        }
     }
 
     std::string AppDir() const { return m_appDir.path().toStdString() + "/"; }
@@ -226,6 +233,7 @@ protected:
 
     // A port whose device cannot be opened.
     void BreakPort(int nPort) const {
+        std::filesystem::remove(PortsDir() + "/com" + std::to_string(nPort));
         std::filesystem::create_symlink(PortsDir() + "/no-such-tty",
                                         PortsDir() + "/com" + std::to_string(nPort));
     }

@@ -92,6 +92,10 @@ struct ChoiceCase {
     const char* pane;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ComDlgChoiceTest : public ComDlgTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(ComDlgChoiceTest, OpensPortAndWritesFile) {

@@ -138,8 +138,8 @@ TEST_F(LifecycleTest, ConnectAcknowledgedInOrder) {
     const FrameState connected{kDeviceConnected, true, kDisconnectCaption};
     ASSERT_EQ(m_view->statesAtAck.size(), 1u);
     EXPECT_EQ(m_view->statesAtAck[0], connected);
-    EXPECT_EQ(m_view->payloads[0],
-              Bytes(ConnectAckFrame().begin() + 3, ConnectAckFrame().end() - 2));
+    EXPECT_EQ(m_view->payloads[0], (Bytes{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                          13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}));
     EXPECT_EQ(StateOf(*m_frame), connected);
 
     // A second acknowledgement runs every step again.
@@ -212,6 +212,10 @@ TEST_F(LifecycleTest, ResponsesReachTheView) {
 // closes the port.
 enum class CloseBy { Window, ToolBar, Menu };
 
+void PrintTo(CloseBy way, std::ostream* os) {
+    *os << (way == CloseBy::Window ? "window" : way == CloseBy::ToolBar ? "toolbar" : "menu");
+}
+
 class CloseTest : public LifecycleTest, public ::testing::WithParamInterface<CloseBy> {};
 
 TEST_P(CloseTest, SendsDisconnectAndClosesPort) {
@@ -233,7 +237,8 @@ TEST_P(CloseTest, SendsDisconnectAndClosesPort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CloseTest,
-                         ::testing::Values(CloseBy::Window, CloseBy::ToolBar, CloseBy::Menu));
+                         ::testing::Values(CloseBy::Window, CloseBy::ToolBar, CloseBy::Menu),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 TEST_F(LifecycleTest, DeviceGoingAway) {
     BoxRecorder boxes;

@@ -29,12 +29,16 @@ const QString kNoDevice = QStringLiteral("没有连接设备");
 struct StartCase {
     const char* name;
     std::optional<std::string> config;  // no file when empty
-    int servedPort;                     // the port a pseudo-terminal serves
+    int servedPort;                     // served by a pseudo-terminal, as COM1 is
     int port;                           // what start-up reads
     int baud;
     QString portPane;
     speed_t speed;  // of the opened line; B0 when nothing opens
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartUpTest : public AppFixture, public ::testing::WithParamInterface<StartCase> {};
 
@@ -43,11 +47,11 @@ TEST_P(StartUpTest, OpensTheConfiguredPort) {
     if (c.config) {
         WriteFile(ConfigPath(), *c.config);
     }
-    PtyPort served(PortsDir(), c.servedPort);
     // COM1 served as well, so that a fall-back to COM1 where none belongs would show.
-    std::optional<PtyPort> com1;
+    PtyPort com1(PortsDir(), 1);
+    std::optional<PtyPort> served;
     if (c.servedPort != 1) {
-        com1.emplace(PortsDir(), 1);
+        served.emplace(PortsDir(), c.servedPort);
     }
 
     CQuorixApp app(AppDir());
@@ -59,7 +63,7 @@ TEST_P(StartUpTest, OpensTheConfiguredPort) {
     EXPECT_EQ(frame->GetPaneText(frame->m_nPaneDevice), kNoDevice);
     EXPECT_EQ(g_pDeviceLink->IsPortOpen(), c.speed != B0);
     if (c.speed != B0) {
-        EXPECT_EQ(served.Speed(), c.speed);
+        EXPECT_EQ((c.port == 1 ? com1 : *served).Speed(), c.speed);
     }
     // Start-up never writes the file.
     EXPECT_EQ(std::filesystem::exists(ConfigPath()), c.config.has_value());
