@@ -28,9 +28,10 @@ constexpr size_t kRxQueueLimit = 1 << 20;
 // Bytes read in one go before the monitor thread looks at the stop request again.
 constexpr size_t kReadBurst = 64 * 1024;
 // After a read, the monitor thread leaves the tty alone this long (still answering the stop
-// request and new blocks at once), so that bytes arriving one by one are taken a few at a
-// time: one wake-up of both threads per byte would cost several times more processor time.
-constexpr std::chrono::microseconds kReceiveGather{1000};
+// request and new blocks at once), so that bytes and frames arriving one by one are taken
+// several at a time: a wake-up of both threads for each would cost several times more
+// processor time. 2 ms of delay is well below what USB serial adapters add themselves.
+constexpr std::chrono::microseconds kReceiveGather{2000};
 
 struct PortEvent {
     unsigned msg;
