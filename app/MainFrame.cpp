@@ -16,6 +16,7 @@
 #include "app/AppIcons.h"
 #include "app/ComDlg.h"
 #include "app/Resource.h"
+#include "console/QuorixView.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -262,13 +263,14 @@ void CMainFrame::CreateStatusBar() {
     connect(m_pViewStatusBar, &QAction::toggled, bar, &QWidget::setVisible);
 }
 
-// The one place where the central view is created. The console view (CQuorixView, a
-// CResponseHandler) takes the empty form's place and is stored in m_pView.
+// The one place where the central view is created: the measurement console, which gets
+// every response and counts the progress frames in the receiver.
 void CMainFrame::CreateView() {
-    auto* form = new QWidget(this);
-    form->setObjectName(QStringLiteral("view"));
-    setCentralWidget(form);
-    m_pView = nullptr;
+    m_pConsole = new CQuorixView(this);
+    m_pConsole->m_pProgressCount = &m_receiver.m_nProgressCount;
+    setCentralWidget(m_pConsole);
+    m_pView = m_pConsole;
+    m_pConsole->OnInitialUpdate();
 }
 
 void CMainFrame::OpenConfiguredPort(int nPort, int nBaud) {

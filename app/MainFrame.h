@@ -19,6 +19,7 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
+class CQuorixView;
 class QAction;
 class QLabel;
 class QToolBar;
@@ -48,6 +49,8 @@ public:
     // The handler that responses are forwarded to (the console view).
     CResponseHandler* GetView() const { return m_pView; }
     void SetView(CResponseHandler* pView) { m_pView = pView; }
+    // The measurement console that fills the window.
+    CQuorixView* GetConsoleView() const { return m_pConsole; }
 
     int m_nPanePort = 1;
     int m_nPaneDevice = 2;
@@ -108,9 +111,9 @@ private:
     CUiBridge m_bridge;
     std::unique_ptr<CDeviceLink> m_pLink;
     CResponseReceiver m_receiver;
-    // The console view. Its type becomes CQuorixView* once the console lands; while it is
-    // null, responses are dropped.
+    // Where responses go: the console view (while it is null, responses are dropped).
     CResponseHandler* m_pView = nullptr;
+    CQuorixView* m_pConsole = nullptr;
 
     QToolBar* m_wndToolBar = nullptr;
     std::array<QLabel*, 7> m_panes{};

@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 
 #include "app/ComDlg.h"
 #include "app/DialogTemplate.h"
 #include "app/MainFrame.h"
+#include "console/FwNumEdt.h"
+#include "console/QuorixView.h"
 #include "protocol/DeviceLink.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -197,6 +200,25 @@ TEST_F(LifecycleTest, PortClosedWhileConnectedDisconnectsFirst) {
     EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
     m_frame->OnConnect();
     EXPECT_EQ(m_port->Read(14), kConnectFrame);
+}
+
+TEST_F(LifecycleTest, ConsoleFollowsTheConnection) {
+    CQuorixView* console = m_frame->GetConsoleView();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(m_frame->centralWidget(), console);
+    m_frame->SetView(console);
+    BoxRecorder boxes;
+    const QString memoBefore = console->m_editDevice->text();
+    EXPECT_FALSE(console->m_btnReadParams->isEnabled());
+
+    m_frame->OnConnect();
+    ASSERT_EQ(m_port->Read(14), kConnectFrame);
+    m_port->Write(ConnectAckFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->m_btnReadParams->isEnabled(); }, 5000));
+    EXPECT_NE(console->m_editDevice->text(), memoBefore);
+
+    m_port->Write(kDisconnectAck);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !console->m_btnReadParams->isEnabled(); }, 5000));
 }
 
 TEST_F(LifecycleTest, ResponsesReachTheView) {
