@@ -237,10 +237,11 @@ uno::Reference<uno::XComponentContext> Connect(QString* message) {
 }
 
 uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentContext>& context,
-                                           const QString& text) {
+                                           const QString& text, bool* created) {
     uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(context);
     uno::Reference<lang::XComponent> component = desktop->loadComponentFromURL(
         "private:factory/swriter", "_blank", 0, uno::Sequence<beans::PropertyValue>());
+    *created = component.is();
     uno::Reference<text::XTextDocument> document(component, uno::UNO_QUERY_THROW);
 
     uno::Reference<text::XText> body = document->getText();
@@ -270,11 +271,15 @@ uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentC
     // The dispatch reports no failure: check that the view has become the print preview.
     const QDeadlineTimer deadline(kPreviewTimeout);
     for (;;) {
-        // While the view is being replaced the document may have no controller.
-        uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                       uno::UNO_QUERY);
-        if (controller.is() && controller->getViewControllerName() == "PrintPreview") {
-            return model;
+        // While the view is being replaced the document may have no controller, or one that is
+        // being disposed.
+        try {
+            uno::Reference<frame::XController2> controller(model->getCurrentController(),
+                                                           uno::UNO_QUERY);
+            if (controller.is() && controller->getViewControllerName() == "PrintPreview") {
+                return model;
+            }
+        } catch (const lang::DisposedException&) {
         }
         if (deadline.hasExpired()) {
             throw uno::RuntimeException(
@@ -289,16 +294,18 @@ uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentC
 uno::Reference<frame::XModel> OpenRecordInPrintPreview(const QString& text, QString* message) {
     // A LibreOffice closed by the operator since the last command shows as a disposed bridge:
     // connect anew once.
+    bool created = false;
     for (int attempt = 0;; ++attempt) {
         try {
             const uno::Reference<uno::XComponentContext> context = Connect(message);
             if (!context.is()) {
                 return {};
             }
-            return OpenDocument(context, text);
+            return OpenDocument(context, text, &created);
         } catch (const lang::DisposedException& e) {
             TheSession().remote.clear();
-            if (attempt > 0) {
+            // Once the document exists, trying again would open a second one.
+            if (attempt > 0 || created) {
                 *message = FailedMessage(ToQString(e.Message));
                 return {};
             }

@@ -28,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "export/WriterPrint.h"
@@ -72,15 +73,27 @@ QStringList Paragraphs(const uno::Reference<frame::XModel>& model) {
     return paragraphs;
 }
 
-// The documents LibreOffice has open.
+// The text documents LibreOffice has open.
 std::vector<uno::Reference<frame::XModel>> Documents() {
     std::vector<uno::Reference<frame::XModel>> documents;
     uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(ConnectedOfficeContext());
     uno::Reference<container::XEnumeration> items = desktop->getComponents()->createEnumeration();
     while (items->hasMoreElements()) {
-        documents.emplace_back(items->nextElement(), uno::UNO_QUERY_THROW);
+        uno::Reference<text::XTextDocument> document(items->nextElement(), uno::UNO_QUERY);
+        if (document.is()) {
+            documents.emplace_back(document, uno::UNO_QUERY_THROW);
+        }
     }
     return documents;
+}
+
+// What the documents hold, for failure messages.
+std::string Describe(const std::vector<uno::Reference<frame::XModel>>& documents) {
+    std::string text;
+    for (const auto& document : documents) {
+        text += "[" + Paragraphs(document).join(QStringLiteral("|")).toStdString() + "] ";
+    }
+    return text;
 }
 
 void Wait(int milliseconds) {
@@ -225,7 +238,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
     std::cout << "first print (LibreOffice start included): " << timer.elapsed() << " ms\n";
     ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text.toStdString();
     std::vector<uno::Reference<frame::XModel>> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_EQ(documents.size(), 1u) << Describe(documents);
     const uno::Reference<frame::XModel> first = documents[0];
     EXPECT_EQ(Paragraphs(first), kResultLines);
     EXPECT_EQ(ViewName(first), QStringLiteral("PrintPreview"));
@@ -237,7 +250,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
     std::cout << "second print: " << timer.elapsed() << " ms\n";
     EXPECT_TRUE(m_boxes.empty());
     documents = Documents();
-    ASSERT_EQ(documents.size(), 2u);
+    ASSERT_EQ(documents.size(), 2u) << Describe(documents);
     ASSERT_TRUE(Contains(documents, first));
     const uno::Reference<frame::XModel> second =
         documents[0] == first ? documents[1] : documents[0];
@@ -252,7 +265,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPrevie
     ASSERT_TRUE(PrintRecord(nullptr, QStringLiteral("a\r\nb"))) << m_boxes.at(0).text.toStdString();
     EXPECT_TRUE(m_boxes.empty());
     documents = Documents();
-    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_EQ(documents.size(), 1u) << Describe(documents);
     EXPECT_EQ(Paragraphs(documents[0]), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
