@@ -17,6 +17,8 @@
 #include "app/ComDlg.h"
 #include "app/Resource.h"
 #include "console/QuorixView.h"
+#include "export/RecordFile.h"
+#include "export/WriterPrint.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -401,11 +403,22 @@ void CMainFrame::OnSettings() {
     dlg.exec();
 }
 
-// Saving the record shown in the console comes with the export feature.
-void CMainFrame::OnSaveRecord() {}
+namespace {
+// The text of the console's status panel; empty while no console view is set.
+QString PanelText(CResponseHandler* pView) {
+    const auto* view = dynamic_cast<const CQuorixView*>(pView);
+    return view != nullptr ? view->m_strScreen : QString();
+}
+}  // namespace
 
-// Printing the record shown in the console comes with the export feature.
-void CMainFrame::OnPrintRecord() {}
+// The text saved is the one shown when the save dialog is confirmed.
+void CMainFrame::OnSaveRecord() {
+    SaveRecord(this, [this] { return PanelText(m_pView); });
+}
+
+void CMainFrame::OnPrintRecord() {
+    PrintRecord(this, PanelText(m_pView));
+}
 
 void CMainFrame::OnHelpDocument() {
     // Looked for in the current directory, not beside the executable.
