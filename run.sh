@@ -24,14 +24,15 @@ for arg in "$@"; do
     esac
 done
 
+./tools/install-deps.sh
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "run.sh: no display to show the window on. Run it under a virtual X server:" >&2
     echo "    xvfb-run -a -s '-screen 0 1280x800x24' ./run.sh $*" >&2
-    echo "(xvfb-run comes with the package xvfb, which ./tools/install-deps.sh installs.)" >&2
+    echo "(xvfb-run comes with the package xvfb, installed above.)" >&2
     exit 1
 fi
 
-./tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 targets=(quorix)
 # The simulator is a target of its own; builds without it still start the program.
