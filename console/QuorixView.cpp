@@ -15,6 +15,7 @@
 
 #include "console/FwNumEdt.h"
 #include "console/MemoCode.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
 
@@ -24,26 +25,11 @@ namespace {
 constexpr int kFormWidthDu = 699;
 constexpr int kFormHeightDu = 332;
 
-QStringList SongFamilies() {
-    return {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-            QStringLiteral("Noto Serif CJK SC")};
-}
-
-QFont FormFont() {
-    QFont font;
-    font.setFamilies(SongFamilies());
-    font.setStyleHint(QFont::Serif);
-    font.setPointSize(9);
-    return font;
-}
-
 // The status panel's font: Song style, 25 pixels from the top of the highest glyph to the
 // bottom of the lowest (the cell height), default weight.
 const QFont& ScreenFont() {
     static const QFont font = [] {
-        QFont f;
-        f.setFamilies(SongFamilies());
-        f.setStyleHint(QFont::Serif);
+        QFont f = SongFont(9);
         int nPixels = 25;
         f.setPixelSize(nPixels);
         while (nPixels > 1 && QFontMetrics(f).height() > 25) {
@@ -53,26 +39,6 @@ const QFont& ScreenFont() {
     }();
     return font;
 }
-
-// Converts dialog units to pixels with the font's average character width (x / 4) and
-// height (y / 8), as dialog templates are placed.
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics fm(font);
-        const QString alphabet =
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        m_cx = (fm.horizontalAdvance(alphabet) / 26 + 1) / 2;
-        m_cy = fm.height();
-    }
-    int X(int du) const { return (du * m_cx + 2) / 4; }
-    int Y(int du) const { return (du * m_cy + 4) / 8; }
-    QRect Rect(int x, int y, int w, int h) const { return {X(x), Y(y), X(w), Y(h)}; }
-
-private:
-    int m_cx = 6;
-    int m_cy = 12;
-};
 
 // Screens are CR LF joined; the label breaks lines on LF alone.
 QString ForLabel(const QString& text) {
@@ -98,7 +64,7 @@ int SelectedIndex(const QComboBox* pCombo) {
 }
 
 CQuorixView::CQuorixView(QWidget* parent) : QWidget(parent) {
-    setFont(FormFont());
+    setFont(SongFont(9));
     CreateControls();
     // The form keeps its size; a smaller window scrolls it.
     setMinimumSize(sizeHint());
@@ -107,9 +73,9 @@ CQuorixView::CQuorixView(QWidget* parent) : QWidget(parent) {
 CQuorixView::~CQuorixView() = default;
 
 void CQuorixView::CreateControls() {
-    const DialogUnits du(font());
+    const CDialogUnits du(font());
     auto place = [&](QWidget* w, int nId, int x, int y, int cx, int cy) {
-        w->setGeometry(du.Rect(x, y, cx, cy));
+        du.Place(w, x, y, cx, cy);
         w->setProperty("controlId", nId);
         if (nId > 0) {
             w->setObjectName(QStringLiteral("IDC_%1").arg(nId));
@@ -251,8 +217,8 @@ void CQuorixView::CreateControls() {
 }
 
 QSize CQuorixView::sizeHint() const {
-    const DialogUnits du(font());
-    return {du.X(kFormWidthDu), du.Y(kFormHeightDu)};
+    const CDialogUnits du(font());
+    return du.MapSize(kFormWidthDu, kFormHeightDu);
 }
 
 QWidget* CQuorixView::GetDlgItem(int nId) const {
