@@ -63,11 +63,16 @@ int SelectedIndex(const QComboBox* pCombo) {
     return index < 0 ? 0 : index;
 }
 
-CQuorixView::CQuorixView(QWidget* parent) : QWidget(parent) {
+CQuorixView::CQuorixView(QWidget* parent) : QScrollArea(parent) {
+    // The form keeps its size inside the view; a smaller window scrolls it.
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    m_pForm = new QWidget;
     setFont(SongFont(9));
+    m_pForm->setFont(font());
     CreateControls();
-    // The form keeps its size; a smaller window scrolls it.
-    setMinimumSize(sizeHint());
+    m_pForm->setMinimumSize(FormSize());
+    setWidget(m_pForm);
 }
 
 CQuorixView::~CQuorixView() = default;
@@ -84,7 +89,7 @@ void CQuorixView::CreateControls() {
         return w;
     };
     auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
-        auto* g = new QGroupBox(caption, this);
+        auto* g = new QGroupBox(caption, m_pForm);
         // The caption sits on the frame's top line, as group boxes of dialog forms do.
         g->setStyleSheet(QStringLiteral(
             "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
@@ -93,13 +98,13 @@ void CQuorixView::CreateControls() {
         return g;
     };
     auto label = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
-        auto* l = new QLabel(caption, this);
+        auto* l = new QLabel(caption, m_pForm);
         l->setTextFormat(Qt::PlainText);
         place(l, nId, x, y, cx, cy);
         return l;
     };
     auto combo = [&](int nId, int x, int y, int cx, const QStringList& entries) {
-        auto* c = new QComboBox(this);
+        auto* c = new QComboBox(m_pForm);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->addItems(entries);
@@ -108,19 +113,19 @@ void CQuorixView::CreateControls() {
         return c;
     };
     auto button = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new QPushButton(caption, m_pForm);
         place(b, nId, x, y, cx, cy);
         return b;
     };
     auto digitsEdit = [&](int nId, int x, int y, int cx, int cy) {
-        auto* e = new QLineEdit(this);
+        auto* e = new QLineEdit(m_pForm);
         e->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         place(e, nId, x, y, cx, cy);
         return e;
     };
     auto memoEdit = [&](int nId, int x, int y, int cx, int cy) {
-        auto* e = new CFwNumEdt(this);
+        auto* e = new CFwNumEdt(m_pForm);
         place(e, nId, x, y, cx, cy);
         return e;
     };
@@ -185,7 +190,7 @@ void CQuorixView::CreateControls() {
     m_staticHistoryCount =
         label(QStringLiteral("可存100条     已用000条"), IDC_HISTORY_COUNT, 562, 41, 95, 8);
 
-    m_listHistory = new QTableWidget(this);
+    m_listHistory = new QTableWidget(m_pForm);
     place(m_listHistory, IDC_LIST_HISTORY, 551, 62, 115, 250);
     m_listHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_listHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -216,9 +221,13 @@ void CQuorixView::CreateControls() {
     connect(m_comboFrequency, &QComboBox::activated, this, [this] { OnSelchangeFrequency(); });
 }
 
-QSize CQuorixView::sizeHint() const {
+QSize CQuorixView::FormSize() const {
     const CDialogUnits du(font());
     return du.MapSize(kFormWidthDu, kFormHeightDu);
+}
+
+QSize CQuorixView::sizeHint() const {
+    return FormSize();
 }
 
 QWidget* CQuorixView::GetDlgItem(int nId) const {
@@ -236,7 +245,7 @@ bool CQuorixView::eventFilter(QObject* watched, QEvent* event) {
             OnRClickHistoryList();
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void CQuorixView::OnInitialUpdate() {

@@ -1,10 +1,11 @@
 #pragma once
-// CQuorixView: the measurement console, form 101, that fills the main window. It shows the
-// test parameters and their rules, the status panel through which every screen is shown,
-// the memo fields and the history index, and handles the instrument's responses.
+// CQuorixView: the measurement console, form 101, that fills the main window (scrolling the
+// form when the window is smaller). It shows the test parameters and their rules, the status
+// panel through which every screen is shown, the memo fields and the history index, and
+// handles the instrument's responses.
 
+#include <QScrollArea>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -23,7 +24,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-class CQuorixView : public QWidget, public CResponseHandler {
+class CQuorixView : public QScrollArea, public CResponseHandler {
     Q_OBJECT
 public:
     explicit CQuorixView(QWidget* parent = nullptr);
@@ -150,11 +151,13 @@ protected:
 
 private:
     void CreateControls();
+    QSize FormSize() const;
     CFwNumEdt* MemoEdit(MemoField field) const;
     QPushButton* MemoSaveButton(MemoField field) const;
     // Reads one distance edit into value; shows the range message on failure.
     bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
 
+    QWidget* m_pForm = nullptr;  // the form's surface, parent of every control
     std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <array>
 #include <memory>
@@ -157,6 +158,15 @@ TEST_F(ConsoleViewTest, FormControlsAndTheirEntries) {
     EXPECT_NEAR(print.x() - read.x(), upload.x() - print.x(), 1);
     EXPECT_GT(m_pView->sizeHint().width(), 2 * m_pView->sizeHint().height());
     EXPECT_LE(upload.right(), m_pView->GetDlgItem(IDC_GROUP_HISTORY)->x());
+}
+
+TEST_F(ConsoleViewTest, SmallerWindowScrollsTheForm) {
+    const QRect clear = Button(IDC_BTN_CLEAR)->geometry();
+    m_pView->resize(m_pView->sizeHint() / 2);
+    QApplication::processEvents();
+    EXPECT_GT(m_pView->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(m_pView->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(Button(IDC_BTN_CLEAR)->geometry(), clear);
 }
 
 TEST_F(ConsoleViewTest, ConnectEnablesTheConsoleUnderTheTestItemRule) {
