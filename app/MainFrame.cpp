@@ -459,103 +459,69 @@ void CMainFrame::OnConnectAck(std::span<const uint8_t> payload) {
 }
 
 void CMainFrame::OnParametersRead(std::span<const uint8_t> payload) {
-    if (m_pView != nullptr) {
-        m_pView->OnParametersRead(payload);
-    }
+    ToView(&CResponseHandler::OnParametersRead, payload);
 }
 
 void CMainFrame::OnHistoryIndexEntry(std::span<const uint8_t> payload) {
-    if (m_pView != nullptr) {
-        m_pView->OnHistoryIndexEntry(payload);
-    }
+    ToView(&CResponseHandler::OnHistoryIndexEntry, payload);
 }
 
 void CMainFrame::OnDisconnected() {
-    if (m_pView != nullptr) {
-        m_pView->OnDisconnected();
-    }
+    ToView(&CResponseHandler::OnDisconnected);
 }
 
 void CMainFrame::OnHistoryCleared() {
-    if (m_pView != nullptr) {
-        m_pView->OnHistoryCleared();
-    }
+    ToView(&CResponseHandler::OnHistoryCleared);
 }
 
 void CMainFrame::OnMemoSaved(MemoField field) {
-    if (m_pView != nullptr) {
-        m_pView->OnMemoSaved(field);
-    }
+    ToView(&CResponseHandler::OnMemoSaved, field);
 }
 
 void CMainFrame::OnPrintDone() {
-    if (m_pView != nullptr) {
-        m_pView->OnPrintDone();
-    }
+    ToView(&CResponseHandler::OnPrintDone);
 }
 
 void CMainFrame::OnHistoryUpload() {
-    if (m_pView != nullptr) {
-        m_pView->OnHistoryUpload();
-    }
+    ToView(&CResponseHandler::OnHistoryUpload);
 }
 
 void CMainFrame::OnSaveDone() {
-    if (m_pView != nullptr) {
-        m_pView->OnSaveDone();
-    }
+    ToView(&CResponseHandler::OnSaveDone);
 }
 
 void CMainFrame::OnHistoryRecord(std::span<const uint8_t> payload) {
-    if (m_pView != nullptr) {
-        m_pView->OnHistoryRecord(payload);
-    }
+    ToView(&CResponseHandler::OnHistoryRecord, payload);
 }
 
 void CMainFrame::OnTitleScreen() {
-    if (m_pView != nullptr) {
-        m_pView->OnTitleScreen();
-    }
+    ToView(&CResponseHandler::OnTitleScreen);
 }
 
 void CMainFrame::OnPowerOff() {
-    if (m_pView != nullptr) {
-        m_pView->OnPowerOff();
-    }
+    ToView(&CResponseHandler::OnPowerOff);
 }
 
 void CMainFrame::OnPowerRamp(uint8_t p0) {
-    if (m_pView != nullptr) {
-        m_pView->OnPowerRamp(p0);
-    }
+    ToView(&CResponseHandler::OnPowerRamp, p0);
 }
 
 void CMainFrame::OnTestPreparing(uint8_t p0) {
-    if (m_pView != nullptr) {
-        m_pView->OnTestPreparing(p0);
-    }
+    ToView(&CResponseHandler::OnTestPreparing, p0);
 }
 
 void CMainFrame::OnTestProgress(std::span<const uint8_t> payload, int count) {
-    if (m_pView != nullptr) {
-        m_pView->OnTestProgress(payload, count);
-    }
+    ToView(&CResponseHandler::OnTestProgress, payload, count);
 }
 
 void CMainFrame::OnTestResult(std::span<const uint8_t> payload) {
-    if (m_pView != nullptr) {
-        m_pView->OnTestResult(payload);
-    }
+    ToView(&CResponseHandler::OnTestResult, payload);
 }
 
 void CMainFrame::OnPowerError(uint8_t p0) {
-    if (m_pView != nullptr) {
-        m_pView->OnPowerError(p0);
-    }
+    ToView(&CResponseHandler::OnPowerError, p0);
 }
 
 void CMainFrame::OnPowerOutput() {
-    if (m_pView != nullptr) {
-        m_pView->OnPowerOutput();
-    }
+    ToView(&CResponseHandler::OnPowerOutput);
 }

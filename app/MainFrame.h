@@ -106,6 +106,13 @@ private:
     void OpenConfiguredPort(int nPort, int nBaud);
     void OnPortGone();
     void UpdateLockIndicators();
+    // Hands a response on to the console view; dropped while there is none.
+    template <typename... Params, typename... Args>
+    void ToView(void (CResponseHandler::*handler)(Params...), Args... args) {
+        if (m_pView != nullptr) {
+            (m_pView->*handler)(args...);
+        }
+    }
 
     std::string m_strAppDir;
     CUiBridge m_bridge;
