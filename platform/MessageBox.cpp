@@ -19,12 +19,12 @@ BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request) {
     if (Responder()) {
         return Responder()(request);
     }
-    QMessageBox box(request.icon == BoxIcon::Error ? QMessageBox::Critical
-                                                    : QMessageBox::Information,
-                    request.caption, request.text,
-                    request.buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No)
-                                                         : QMessageBox::Ok,
-                    parent);
+    QMessageBox box(
+        request.icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
+        request.caption, request.text,
+        request.buttons == BoxButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No)
+                                             : QMessageBox::Ok,
+        parent);
     const int answer = box.exec();
     if (request.buttons == BoxButtons::YesNo) {
         return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;

@@ -26,19 +26,19 @@ public:
     bool WaitUntilSent(std::chrono::milliseconds timeout);
 
     void SendCommand(uint8_t code);
-    void Connect();                // 0xa1
-    void Disconnect();             // 0xa2, then not connected
-    void ReadParameters();         // 0xb1
+    void Connect();         // 0xa1
+    void Disconnect();      // 0xa2, then not connected
+    void ReadParameters();  // 0xb1
     void StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t frequency, uint8_t spacing,
-                   int16_t a, int16_t b);  // 0xb2
-    void InstrumentPrint();        // 0xb3
-    void InstrumentSave();         // 0xb4
-    void Back();                   // 0xb5
-    void PowerOff();               // 0xb6
-    void RequestHistoryIndex();    // 0xc1
-    void ClearHistory();           // 0xc2
-    void DeleteHistoryRecord(uint8_t number);  // 0xc3
-    void ReadHistoryRecord(uint8_t number);    // 0xc4
+                   int16_t a, int16_t b);           // 0xb2
+    void InstrumentPrint();                         // 0xb3
+    void InstrumentSave();                          // 0xb4
+    void Back();                                    // 0xb5
+    void PowerOff();                                // 0xb6
+    void RequestHistoryIndex();                     // 0xc1
+    void ClearHistory();                            // 0xc2
+    void DeleteHistoryRecord(uint8_t number);       // 0xc3
+    void ReadHistoryRecord(uint8_t number);         // 0xc4
     void SaveDeviceNumber(const MemoCodes& codes);  // 0xd2
     void SaveTester(const MemoCodes& codes);        // 0xd3
     void SaveLocation(const MemoCodes& codes);      // 0xd4
