@@ -237,9 +237,17 @@ QWidget* CQuorixView::GetDlgItem(int nId) const {
 
 bool CQuorixView::eventFilter(QObject* watched, QEvent* event) {
     if (m_listHistory && watched == m_listHistory->viewport() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        // A double click is one click on the list: the release that ends it asks for
+        // nothing more.
+        m_bSkipNextRelease = true;
+    }
+    if (m_listHistory && watched == m_listHistory->viewport() &&
         event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
+        if (m_bSkipNextRelease) {
+            m_bSkipNextRelease = false;
+        } else if (mouse->button() == Qt::LeftButton) {
             OnClickHistoryList();
         } else if (mouse->button() == Qt::RightButton) {
             OnRClickHistoryList();

@@ -161,6 +161,7 @@ private:
     std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;
+    bool m_bSkipNextRelease = false;  // the release that ends a double click on the list
 };
 
 // Selected index of a combo; no selection counts as the first entry.

@@ -122,6 +122,22 @@ TEST_F(HistoryView, ClickShowsTheRecordAndOverwritesTheMemos) {
     EXPECT_EQ(v.m_strRecordTime, QStringLiteral("2000-01-01 00:00:00"));
 }
 
+TEST_F(HistoryView, DoubleClickAsksForTheRecordOnce) {
+    UploadThree();
+    const QRect rect = List()->visualItemRect(List()->item(1, 0));
+    // As the window system delivers it: press, release, a press marked double, release.
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(c.NextFrame(), (Bytes{0x24, 0xc4, 0x09, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x02, 0x2a}));
+    EXPECT_TRUE(c.NothingSent());
+    // The next single click is a click again.
+    ClickRow(2, Qt::LeftButton);
+    EXPECT_EQ(c.NextFrame(), (Bytes{0x24, 0xc4, 0x09, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x07, 0x2a}));
+}
+
 TEST_F(HistoryView, ClickBesideTheRowsIsIgnored) {
     UploadThree();
     CBoxRecorder boxes(BoxAnswer::Yes);
