@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <optional>
+#include <string>
+
+#include "platform/Gbk.h"
 
 namespace {
 bool IsMemoKeyChar(char32_t ch) {
@@ -24,6 +28,14 @@ bool IsNonCharacterKey(int key) {
             return false;
     }
 }
+
+// Length of the text in bytes of the GBK code page, as the length limit counts it: a
+// character outside ASCII (pasted Chinese text) counts two.
+qsizetype ByteLength(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    const std::optional<std::string> gbk = Utf8ToGbk(utf8);
+    return static_cast<qsizetype>(gbk ? gbk->size() : utf8.size());
+}
 }  // namespace
 
 CFwNumEdt::CFwNumEdt(QWidget* parent) : QLineEdit(parent) {}
@@ -33,7 +45,7 @@ void CFwNumEdt::SetMaxLen(int n) {
 }
 
 bool CFwNumEdt::OnChar(char32_t nChar) {
-    if (m_nMaxLen != 0 && text().size() >= m_nMaxLen && nChar != 8) {
+    if (m_nMaxLen != 0 && ByteLength(text()) >= m_nMaxLen && nChar != 8) {
         return false;
     }
     if (IsMemoKeyChar(nChar)) {

@@ -626,6 +626,25 @@ TEST_F(FwNumEdtTest, LengthLimitDropsSilentlyButBackspaceWorks) {
     EXPECT_EQ(m_edit.text(), "ABCDEFGz12");
 }
 
+TEST_F(FwNumEdtTest, LengthLimitCountsBytesOfTheCodePage) {
+    // Pasted text outside ASCII counts two bytes a character towards the limit.
+    const struct {
+        QString pasted;
+        QString expected;
+    } cases[] = {
+        {"测试测试", "测试测试"}, {"测试测", "测试测ab"},  {"ABCDEF中", "ABCDEF中"},
+        {"é1234", "é1234ab"},     {"1234567", "1234567a"},
+    };
+    m_edit.SetMaxLen(8);
+    for (const auto& c : cases) {
+        m_edit.setText(c.pasted);
+        m_edit.m_nBeeps = 0;
+        QTest::keyClicks(&m_edit, "abc");
+        EXPECT_EQ(m_edit.text(), c.expected) << c.pasted.toStdString();
+        EXPECT_EQ(m_edit.m_nBeeps, 0) << c.pasted.toStdString();
+    }
+}
+
 TEST_F(ConsoleViewTest, MemoEditsFilterTyping) {
     Connect();
     Type(IDC_EDIT_LOCATION, "Room-7 b");
