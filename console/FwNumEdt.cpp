@@ -66,6 +66,19 @@ void CFwNumEdt::keyPressEvent(QKeyEvent* event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
+    const QList<uint> chars = typed.toUcs4();
+    if (chars.size() > 1) {
+        // One key press that types several characters (a compose sequence): each character is
+        // filtered on its own, as if typed one after the other.
+        for (const uint ch : chars) {
+            const char32_t nChar = ch;
+            if (OnChar(nChar)) {
+                insert(QString::fromUcs4(&nChar, 1));
+            }
+        }
+        event->accept();
+        return;
+    }
     char32_t nChar = typed.at(0).unicode();
     if (event->key() == Qt::Key_Backspace) {
         nChar = 8;

@@ -590,6 +590,26 @@ TEST_F(FwNumEdtTest, InputMethodTextIsFilteredToo) {
     EXPECT_EQ(m_edit.m_nBeeps, 1);
 }
 
+TEST_F(FwNumEdtTest, KeyTypingSeveralCharactersFiltersEach) {
+    const struct {
+        QString typed;
+        QString expected;
+        int nBeeps;
+    } cases[] = {
+        {"a-B", "aB", 1},
+        {"Ab 9", "Ab 9", 0},
+        {"中.", "", 2},
+    };
+    for (const auto& c : cases) {
+        m_edit.clear();
+        m_edit.m_nBeeps = 0;
+        QTest::sendKeyEvent(QTest::Press, &m_edit, Qt::Key_unknown, c.typed, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &m_edit, Qt::Key_unknown, c.typed, Qt::NoModifier);
+        EXPECT_EQ(m_edit.text(), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(m_edit.m_nBeeps, c.nBeeps) << c.typed.toStdString();
+    }
+}
+
 TEST_F(FwNumEdtTest, KeysWithoutACharacterAreNotFiltered) {
     m_edit.setText("abcd");
     m_edit.setCursorPosition(4);
