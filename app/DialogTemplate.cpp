@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/AppIcons.h"
@@ -49,6 +50,11 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             auto* combo = new QComboBox(dialog);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
+            // The field's text never selects a list entry: no completer, and a field whose
+            // editing ends (Enter, focus elsewhere) leaves the selection as it is.
+            combo->setCompleter(nullptr);
+            QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
+                                static_cast<const char*>(nullptr));
             const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
             const int field = combo->sizeHint().height();
             combo->setGeometry(rect.x(), rect.y(), rect.width(), field);

@@ -143,6 +143,46 @@ TEST_F(ComDlgTest, TypedTextIsNotRead) {
     EXPECT_EQ(ReadFile(ConfigPath()), "1;9600");
 }
 
+TEST_F(ComDlgTest, TypedFieldSelectsNothingWhenConfirmed) {
+    // Enter in a field, or a click on OK that takes the focus from it, confirms the dialog;
+    // the typed text, although it names a list entry, does not select it.
+    const struct {
+        const char* name;
+        bool portField;
+        const char* typed;
+        bool enter;  // false: OK clicked
+    } cases[] = {{"port_enter", true, "COM5", true},
+                 {"baud_enter", false, "19200", true},
+                 {"port_click", true, "COM5", false},
+                 {"baud_click", false, "19200", false}};
+    PtyPort com1(PortsDir(), 1);
+    PtyPort com5(PortsDir(), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ConfigPath());
+        if (g_pDeviceLink->IsPortOpen()) {
+            g_pDeviceLink->ClosePort();  // opened by the previous case
+        }
+        OnNextModal<CComDlg>([&](CComDlg* dlg) {
+            dlg->activateWindow();
+            QLineEdit* field = (c.portField ? dlg->m_comboPort : dlg->m_comboBaud)->lineEdit();
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, c.typed);
+            if (c.enter) {
+                QTest::keyClick(field, Qt::Key_Return);
+            } else {
+                Button(dlg, IDOK)->setFocus();  // as the click does
+                QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+            }
+        });
+        m_frame->OnSettings();
+        EXPECT_EQ(ReadFile(ConfigPath()), "1;9600");
+        EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort),
+                  QStringLiteral("COM1已打开，波特率为9600bps"));
+    }
+}
+
 TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
     WriteFile(ConfigPath(), "2;4800");
     BreakPort(3);
