@@ -276,9 +276,10 @@ void CMainFrame::CreateView() {
 }
 
 void CMainFrame::OpenConfiguredPort(int nPort, int nBaud) {
-    // Numbers the driver cannot take (from a hand-edited Config.ini) fail like a port that
-    // cannot be opened.
-    if (nPort >= 1 && nBaud >= 1) {
+    // Port numbers the driver cannot take (from a hand-edited Config.ini) fail like a port
+    // that cannot be opened. The baud rate goes to the driver as it stands, which reports a
+    // rate it cannot set.
+    if (nPort >= 1) {
         m_pLink->OpenPort(nPort, nBaud);
     }
     if (m_pLink->IsPortOpen()) {

@@ -84,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"negative_port", std::string("-3;9600"), 1, -3, 9600, kNoPort, B0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AppFixture, BaudRateFromTheFileIsHandedToTheDriverUnchanged) {
+    // A rate the line cannot take: the driver reports the failed step, and the port counts
+    // as open with the rate of the file.
+    const struct {
+        const char* config;
+        const char* pane;
+    } cases[] = {{"5;0", "COM5已打开，波特率为0bps"}, {"5;-9600", "COM5已打开，波特率为-9600bps"}};
+    PtyPort com5(PortsDir(), 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        WriteFile(ConfigPath(), c.config);
+        BoxRecorder boxes;
+        CQuorixApp app(AppDir());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.GetMainWnd();
+        EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
+        EXPECT_EQ(frame->GetPaneText(frame->m_nPanePort), QString::fromUtf8(c.pane));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Application Error"));
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  QStringLiteral("WARNING:  cfsetspeed() Failed with the following error: \n"
+                                 "Invalid argument\nPort: 5\n"));
+    }
+}
+
 TEST_F(AppFixture, PortThatCannotOpenLeavesPanes) {
     BreakPort(1);
     BoxRecorder boxes;
