@@ -130,6 +130,41 @@ CMainFrame::~CMainFrame() {
     m_pLink.reset();
 }
 
+// The command map: the handler each menu entry and toolbar button runs.
+void CMainFrame::ConnectCommand(QAction* action, int nCommand) {
+    void (CMainFrame::*handler)() = nullptr;
+    switch (nCommand) {
+        case ID_CONNECT:
+            handler = &CMainFrame::OnConnect;
+            break;
+        case ID_SETTINGS:
+            handler = &CMainFrame::OnSettings;
+            break;
+        case ID_SAVE_RECORD:
+            handler = &CMainFrame::OnSaveRecord;
+            break;
+        case ID_PRINT_RECORD:
+            handler = &CMainFrame::OnPrintRecord;
+            break;
+        case ID_HELP_DOCUMENT:
+            handler = &CMainFrame::OnHelpDocument;
+            break;
+        case ID_APP_ABOUT:
+            handler = &CMainFrame::OnAppAbout;
+            break;
+        case ID_TOOLBAR_EXIT:
+            handler = &CMainFrame::OnToolbarExit;
+            break;
+        case ID_APP_EXIT:
+            // Closing the window reaches the close handling.
+            connect(action, &QAction::triggered, this, &QWidget::close);
+            return;
+        default:
+            return;
+    }
+    connect(action, &QAction::triggered, this, handler);
+}
+
 void CMainFrame::CreateMenu() {
     auto addEntries = [this](QMenu* menu, std::span<const MenuEntry> entries) {
         for (const MenuEntry& entry : entries) {
@@ -139,32 +174,7 @@ void CMainFrame::CreateMenu() {
             }
             QAction* action = menu->addAction(QString::fromUtf8(entry.text));
             action->setData(entry.nCommand);
-            switch (entry.nCommand) {
-                case ID_CONNECT:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnConnect);
-                    break;
-                case ID_SETTINGS:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnSettings);
-                    break;
-                case ID_SAVE_RECORD:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnSaveRecord);
-                    break;
-                case ID_PRINT_RECORD:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnPrintRecord);
-                    break;
-                case ID_HELP_DOCUMENT:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnHelpDocument);
-                    break;
-                case ID_APP_ABOUT:
-                    connect(action, &QAction::triggered, this, &CMainFrame::OnAppAbout);
-                    break;
-                case ID_APP_EXIT:
-                    // Closing the window reaches the close handling.
-                    connect(action, &QAction::triggered, this, &QWidget::close);
-                    break;
-                default:
-                    break;
-            }
+            ConnectCommand(action, entry.nCommand);
         }
     };
 
@@ -201,28 +211,7 @@ void CMainFrame::CreateToolBar() {
         QAction* action = m_wndToolBar->addAction(LoadSvgIcon(QString::fromUtf8(entry.icon)),
                                                   QString::fromUtf8(entry.caption));
         action->setData(entry.nCommand);
-        switch (entry.nCommand) {
-            case ID_CONNECT:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnConnect);
-                break;
-            case ID_SETTINGS:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnSettings);
-                break;
-            case ID_SAVE_RECORD:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnSaveRecord);
-                break;
-            case ID_PRINT_RECORD:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnPrintRecord);
-                break;
-            case ID_HELP_DOCUMENT:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnHelpDocument);
-                break;
-            case ID_TOOLBAR_EXIT:
-                connect(action, &QAction::triggered, this, &CMainFrame::OnToolbarExit);
-                break;
-            default:
-                break;
-        }
+        ConnectCommand(action, entry.nCommand);
     }
 
     connect(m_pViewToolBar, &QAction::toggled, m_wndToolBar, &QWidget::setVisible);

@@ -99,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ConnectCommand(QAction* action, int nCommand);
     void CreateMenu();
     void CreateToolBar();
     void CreateStatusBar();
