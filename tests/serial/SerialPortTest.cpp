@@ -287,7 +287,9 @@ TEST_F(SerialPortTest, StalledOwnerNeverHoldsUpTheFarEnd) {
     }
     pty.Write(std::vector<uint8_t>(data.begin() + 12800, data.end()));
     EXPECT_TRUE(ownerAsleep) << "the far end had to wait for the owner";
-    EXPECT_LT(longestWrite, 100ms);
+    // A writer held up by the owner would wait out the owner's whole second; the bound leaves
+    // room for a loaded machine under a sanitizer.
+    EXPECT_LT(longestWrite, 500ms);
     ASSERT_TRUE(WaitForBytes(data.size(), 10s));
     EXPECT_EQ(owner.Bytes(), data);
 }
