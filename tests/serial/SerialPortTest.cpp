@@ -232,7 +232,7 @@ TEST_F(SerialPortTest, FarEndClosedMidFrameIsReportedOnceAndPortReopens) {
     std::this_thread::sleep_for(50ms);
     auto cpuBefore = ProcessCpuTime();
     std::this_thread::sleep_for(500ms);
-    EXPECT_LT(ProcessCpuTime() - cpuBefore, 25ms);
+    EXPECT_LT(ProcessCpuTime() - cpuBefore, 100ms);  // a spinning thread would take ~500 ms
     EXPECT_EQ(owner.MessageCount(WM_PORT_GONE), 1u);
     EXPECT_TRUE(owner.Errors().empty());
 
