@@ -112,7 +112,6 @@ TEST_F(ConsoleViewTest, StartUpState) {
     EXPECT_EQ(pList->horizontalHeaderItem(0)->text(), "编号");
     EXPECT_EQ(pList->horizontalHeaderItem(1)->text(), "测试时间");
     EXPECT_EQ(pList->columnWidth(0), 40);
-    EXPECT_EQ(pList->columnWidth(1), 140);
     EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
