@@ -241,11 +241,15 @@ void CQuorixView::ApplyScale(double dScale) {
         if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
             rect.setHeight(pCombo->sizeHint().height());
         } else if (auto* pGroup = qobject_cast<QGroupBox*>(placed.pWidget)) {
+            // A widget with a style sheet of its own does not follow its parent's font.
             pGroup->setStyleSheet(GroupBoxStyle(dScale));
+            pGroup->setFont(m_pForm->font());
         }
         placed.pWidget->setGeometry(rect);
     }
 
+    // The list's header keeps a font of its own.
+    m_listHistory->horizontalHeader()->setFont(m_pForm->font());
     // Rows as high as a line of the list's text, as report lists have them; 编号 keeps its
     // width and 测试时间 takes the rest of the list's width.
     const int nRowHeight = m_listHistory->fontMetrics().height() + 4;

@@ -131,6 +131,8 @@ TEST_F(ConsoleLayoutTest, HistoryColumnsFitTheList) {
 
 TEST_F(ConsoleLayoutTest, FormIsCentredAndEnlargedAsAWhole) {
     const QSize base = m_pView->sizeHint();
+    // The history panel shows up only later, already enlarged.
+    m_pView->OnHistoryClear();
     ASSERT_EQ(m_pView->FormScale(), 1.0);
     ASSERT_EQ(Form()->size(), base);
     const QRect start = m_pView->GetDlgItem(IDC_BTN_START)->geometry();
@@ -145,8 +147,8 @@ TEST_F(ConsoleLayoutTest, FormIsCentredAndEnlargedAsAWhole) {
         QSize room;
         double dScale;
     } cases[] = {
-        {base + QSize(40, 30), 1.0},
         {QSize(base.width() * 2 + 10, base.height() * 3), 2.0},
+        {base + QSize(40, 30), 1.0},
         {QSize(base.width() * 3, base.height() * 13 / 10), 1.25},
         {QSize((base.width() * 7 + 3) / 4, (base.height() * 7 + 3) / 4), 1.75},
     };
@@ -164,14 +166,21 @@ TEST_F(ConsoleLayoutTest, FormIsCentredAndEnlargedAsAWhole) {
         EXPECT_FALSE(m_pView->verticalScrollBar()->isVisible());
 
         // Positions, sizes and fonts grow together.
+        ListEntries(3);
+        m_pView->ShowSpacingLayout(c.dScale == 1.0);
         const QRect scaled = m_pView->GetDlgItem(IDC_BTN_START)->geometry();
         EXPECT_NEAR(scaled.x(), start.x() * c.dScale, 2);
         EXPECT_NEAR(scaled.y(), start.y() * c.dScale, 2);
         EXPECT_NEAR(scaled.width(), start.width() * c.dScale, 2);
         EXPECT_NEAR(List()->geometry().height(), list.height() * c.dScale, 2);
         EXPECT_NEAR(QFontInfo(Form()->font()).pixelSize(), nFontPixels * c.dScale, 1);
-        EXPECT_NEAR(QFontInfo(Combo(IDC_COMBO_ITEM)->font()).pixelSize(), nFontPixels * c.dScale,
-                    1);
+        for (QWidget* pWidget :
+             {static_cast<QWidget*>(Combo(IDC_COMBO_ITEM)), m_pView->GetDlgItem(IDC_GROUP_RESULT),
+              static_cast<QWidget*>(List()->horizontalHeader()),
+              m_pView->GetDlgItem(IDC_EDIT_DIST_A), m_pView->GetDlgItem(IDC_STATIC_B)}) {
+            EXPECT_NEAR(QFontInfo(pWidget->font()).pixelSize(), nFontPixels * c.dScale, 1)
+                << pWidget->metaObject()->className();
+        }
         const int nLine = QFontMetrics(pScreen->font()).height();
         EXPECT_LE(nLine, std::lround(25 * c.dScale));
         EXPECT_GE(nLine, nScreenLine * c.dScale - 3);
