@@ -240,6 +240,9 @@ void CQuorixView::ApplyScale(double dScale) {
         QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
         if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
             rect.setHeight(pCombo->sizeHint().height());
+        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(placed.pWidget)) {
+            // The eight places of a memo fit the field whatever the characters.
+            pMemo->setFont(FixedPitchTextFont(kFormFontPoints * dScale));
         } else if (auto* pGroup = qobject_cast<QGroupBox*>(placed.pWidget)) {
             // A widget with a style sheet of its own does not follow its parent's font.
             pGroup->setStyleSheet(GroupBoxStyle(dScale));

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 // value * base * scale / divisor, rounded half away from zero.
@@ -24,21 +25,33 @@ QFont SongFont(double pointSize) {
     return font;
 }
 
-QFont TextFont(double pointSize) {
+namespace {
+// The Song font, or where its face draws Latin letters as thin typewriter glyphs (the AR PL
+// faces), the first of families that is installed, at the same size.
+QFont WithMatchingLatin(double pointSize, std::initializer_list<QString> families) {
     QFont font = SongFont(pointSize);
     if (!QFontInfo(font).family().startsWith(QStringLiteral("AR PL"))) {
         return font;
     }
-    for (const QString& family :
-         {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")}) {
+    for (const QString& family : families) {
         if (QFontDatabase::hasFamily(family)) {
-            QStringList families = font.families();
-            families.prepend(family);
-            font.setFamilies(families);
+            QStringList fallbacks = font.families();
+            fallbacks.prepend(family);
+            font.setFamilies(fallbacks);
             return font;
         }
     }
     return font;
+}
+}  // namespace
+
+QFont TextFont(double pointSize) {
+    return WithMatchingLatin(
+        pointSize, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+}
+
+QFont FixedPitchTextFont(double pointSize) {
+    return WithMatchingLatin(pointSize, {QStringLiteral("Noto Sans Mono CJK SC")});
 }
 
 CDialogUnits::CDialogUnits(const QFont& font, double dScale) : m_dScale(dScale) {

@@ -19,6 +19,12 @@ QFont SongFont(double pointSize);
 // CJK, also a Song style). Layouts stay measured against SongFont.
 QFont TextFont(double pointSize);
 
+// The text font for fields sized to hold a number of characters: Latin letters of one width,
+// half that of a Chinese character, as in the Song face, so that the characters a field was
+// laid out for always fit. The Song face itself, or where its Latin letters are thin, Noto Sans
+// Mono CJK.
+QFont FixedPitchTextFont(double pointSize);
+
 class CDialogUnits {
 public:
     // Units of font, enlarged by dScale (1 keeps the font's own units).

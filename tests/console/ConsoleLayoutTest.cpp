@@ -9,8 +9,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <array>
 #include <cmath>
@@ -194,6 +197,27 @@ TEST_F(ConsoleLayoutTest, FormIsCentredAndEnlargedAsAWhole) {
     EXPECT_GT(m_pView->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(m_pView->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(QFontMetrics(pScreen->font()).height(), nScreenLine);
+}
+
+TEST_F(ConsoleLayoutTest, MemoFieldsShowAllEightPlaces) {
+    // Eight of the widest and narrowest memo characters fit inside the field's frame and
+    // margins, at the form's own size and enlarged.
+    for (const QSize room : {m_pView->sizeHint(), m_pView->sizeHint() * 1.3}) {
+        ResizeTo(room);
+        for (int nId : {IDC_EDIT_DEVICE, IDC_EDIT_TESTER, IDC_EDIT_LOCATION}) {
+            auto* pEdit = qobject_cast<QLineEdit*>(m_pView->GetDlgItem(nId));
+            QStyleOptionFrame opt;
+            opt.initFrom(pEdit);
+            opt.lineWidth = pEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, pEdit);
+            const QRect contents =
+                pEdit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, pEdit);
+            const int nRoom = contents.width() - 2 * 2;  // the edit's own margin either side
+            for (const char* text : {"WWWWWWWW", "MMMMMMMM", "mmmmmmmm", "11111111"}) {
+                EXPECT_LE(pEdit->fontMetrics().horizontalAdvance(QString::fromLatin1(text)), nRoom)
+                    << nId << " " << text << " scale " << m_pView->FormScale();
+            }
+        }
+    }
 }
 
 TEST_F(ConsoleLayoutTest, EnlargedFormStillSendsFromItsControls) {

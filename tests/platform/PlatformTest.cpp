@@ -89,6 +89,22 @@ TEST(DialogUnitsTest, TextFontHasLatinLettersThatMatchItsChinese) {
     }
 }
 
+TEST(DialogUnitsTest, FixedPitchTextFontGivesLatinLettersOneHalfWidth) {
+    TestApp();
+    const QString letters =
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ");
+    for (double points : {9.0, 11.25, 18.0}) {
+        const QFont font = FixedPitchTextFont(points);
+        EXPECT_EQ(QFontInfo(font).pixelSize(), QFontInfo(SongFont(points)).pixelSize());
+        const QFontMetrics metrics(font);
+        const int nChinese = metrics.horizontalAdvance(QStringLiteral("测"));
+        for (const QChar ch : letters) {
+            EXPECT_EQ(metrics.horizontalAdvance(QString(8, ch)), 4 * nChinese)
+                << points << " '" << ch.toLatin1() << "'";
+        }
+    }
+}
+
 TEST(ComboRowsTest, RowsClearTheirCharactersWhateverTheFontAndKind) {
     TestApp();
     QWidget parent;
