@@ -30,6 +30,8 @@ constexpr int kFormWidthDu = 699;
 constexpr int kFormHeightDu = 332;
 // The form grows in steps of an eighth while the larger form still fits the window.
 constexpr int kScaleSteps = 8;
+// Height of the form's edit fields, and at most of its combo boxes' fields.
+constexpr int kFieldHeightDu = 14;
 // The history list's 编号 column, in pixels at scale 1.
 constexpr int kNumberColumnWidth = 40;
 
@@ -121,7 +123,7 @@ void CQuorixView::CreateControls() {
         c->addItems(entries);
         FitComboRows(c);
         // The field keeps its own height, whatever the table gives the opened list.
-        place(c, nId, x, y, cx, 14);
+        place(c, nId, x, y, cx, kFieldHeightDu);
         return c;
     };
     auto button = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
@@ -239,7 +241,9 @@ void CQuorixView::ApplyScale(double dScale) {
         const QRect& r = placed.rectDu;
         QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
         if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
-            rect.setHeight(pCombo->sizeHint().height());
+            // The field is as high as the edits of the form, so that the two frequency
+            // combos, 17 units apart, never overlap.
+            rect.setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
         } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(placed.pWidget)) {
             // The eight places of a memo fit the field whatever the characters.
             pMemo->setFont(FixedPitchTextFont(kFormFontPoints * dScale));

@@ -171,6 +171,10 @@ TEST_F(ConsoleLayoutTest, FormIsCentredAndEnlargedAsAWhole) {
         // Positions, sizes and fonts grow together.
         ListEntries(3);
         m_pView->ShowSpacingLayout(c.dScale == 1.0);
+        // The two frequency combos, 17 units apart, do not overlap.
+        EXPECT_LT(Combo(IDC_COMBO_FREQ_MODE)->geometry().bottom(),
+                  Combo(IDC_COMBO_FREQUENCY)->geometry().top())
+            << c.dScale;
         const QRect scaled = m_pView->GetDlgItem(IDC_BTN_START)->geometry();
         EXPECT_NEAR(scaled.x(), start.x() * c.dScale, 2);
         EXPECT_NEAR(scaled.y(), start.y() * c.dScale, 2);
