@@ -108,9 +108,9 @@ TEST_F(ConsoleLayoutTest, HistoryColumnsFitTheList) {
     // A few rows, then more than the list shows (a vertical scroll bar takes its width); at
     // the form's own size and enlarged as in a maximised window.
     for (const QSize room : {m_pView->sizeHint(), m_pView->sizeHint() * 1.3}) {
-        ResizeTo(room);
         for (int nRows : {3, 60}) {
             ListEntries(nRows);
+            ResizeTo(room);
             ASSERT_EQ(List()->rowCount(), nRows);
             ASSERT_EQ(List()->item(0, 1)->text(), date);
             const int nNumber = List()->columnWidth(0);
@@ -121,6 +121,10 @@ TEST_F(ConsoleLayoutTest, HistoryColumnsFitTheList) {
             if (nRows == 3) {
                 EXPECT_GE(nTime, List()->fontMetrics().horizontalAdvance(date)) << nTime;
             }
+
+            // Rows hold a line of the list's text, also rows listed before the form grew.
+            EXPECT_GE(List()->rowHeight(0), List()->fontMetrics().height()) << nRows;
+            EXPECT_EQ(List()->rowHeight(0), List()->rowHeight(nRows - 1)) << nRows;
 
             // A click on the date of a row leaves the 编号 column in view.
             const QRect cell = List()->visualItemRect(List()->item(1, 1));
