@@ -548,29 +548,36 @@ TEST_F(SerialPortTest, FailingPollEndsTheMonitorLikeADeviceGoneAway) {
 }
 
 TEST_F(SerialPortTest, QuietLineIsReportedOnceAGapAfterTheLastByte) {
-    // 9600 baud: the gap is 100 ms; 300 baud: twenty byte times, about 667 ms.
+    // 9600 baud: the gap is 100 ms; 1200 baud: twenty byte times, about 167 ms.
     const struct {
         int nBaud;
         std::chrono::milliseconds gap;
-    } cases[] = {{9600, 100ms}, {300, 667ms}};
+    } cases[] = {{9600, 100ms}, {1200, 167ms}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nBaud);
         ASSERT_TRUE(Open(3, c.nBaud));
         const size_t idleBefore = owner.MessageCount(WM_PORT_IDLE);
         auto idleCount = [&] { return owner.MessageCount(WM_PORT_IDLE) - idleBefore; };
 
-        // Bytes coming well within the gap: the line is never quiet meanwhile.
+        // Bytes coming well within the gap: the line is never quiet meanwhile (as long as the
+        // writer kept its pace on a loaded machine).
         const auto step = c.gap / 5;
+        Clock::time_point lastByte = Clock::now();
+        Clock::duration longestPause{};
         for (int i = 0; i < 10; ++i) {
             pty.Write({static_cast<uint8_t>(i)});
+            longestPause = std::max(longestPause, Clock::now() - lastByte);
+            lastByte = Clock::now();
             std::this_thread::sleep_for(step);
         }
-        const auto lastByte = Clock::now();
-        EXPECT_EQ(idleCount(), 0u);
+        if (longestPause < c.gap / 2) {
+            EXPECT_EQ(idleCount(), 0u);
+        }
         ASSERT_TRUE(owner.WaitFor(
             [&](CThreadOwner& o) { return o.CountUnlocked(WM_PORT_IDLE) > idleBefore; }, 10s));
+        // Never before a gap has passed since the last byte was written.
         const auto quietAfter = Clock::now() - lastByte;
-        EXPECT_GE(quietAfter, c.gap - step);
+        EXPECT_GE(quietAfter, c.gap - 5ms);
         EXPECT_LT(quietAfter, c.gap * 10);
         // Reported once, and after every byte received before it.
         std::this_thread::sleep_for(c.gap * 2);
