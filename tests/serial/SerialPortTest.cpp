@@ -578,6 +578,8 @@ TEST_F(SerialPortTest, QuietLineIsReportedOnceAGapAfterTheLastByte) {
         // Never before a gap has passed since the last byte was written.
         const auto quietAfter = Clock::now() - lastByte;
         EXPECT_GE(quietAfter, c.gap - 5ms);
+        std::printf("%d baud: quiet line reported %.1f ms after the last byte\n", c.nBaud,
+                    std::chrono::duration<double, std::milli>(quietAfter).count());
         EXPECT_LT(quietAfter, c.gap * 10);
         // Reported once, and after every byte received before it.
         std::this_thread::sleep_for(c.gap * 2);
