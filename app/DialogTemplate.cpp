@@ -46,16 +46,19 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             du.Place(label, item.x, item.y, item.w, item.h);
             return label;
         }
-        case DlgItemKind::DropDownCombo: {
+        case DlgItemKind::DropDownCombo:
+        case DlgItemKind::DropDownList: {
             // The table's height is that of the opened list; the field keeps its own height.
             auto* combo = new QComboBox(dialog);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            // The field's text never selects a list entry: no completer, and a field whose
-            // editing ends (Enter, focus elsewhere) leaves the selection as it is.
-            combo->setCompleter(nullptr);
-            QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
-                                static_cast<const char*>(nullptr));
+            if (item.kind == DlgItemKind::DropDownCombo) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                // The field's text never selects a list entry: no completer, and a field
+                // whose editing ends (Enter, focus elsewhere) leaves the selection as it is.
+                combo->setCompleter(nullptr);
+                QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
+                                    static_cast<const char*>(nullptr));
+            }
             const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
             const int field = combo->sizeHint().height();
             combo->setGeometry(rect.x(), rect.y(), rect.width(), field);

@@ -72,6 +72,11 @@ public:
     void OnHistoryClear();
     void OnSaveMemo(MemoField field);
 
+    // The port has closed or the instrument has gone: a run in progress ends (its result,
+    // if it has one, stays on screen; otherwise the panel says the connection was lost) and
+    // the start button is ready for a new run.
+    void OnConnectionLost();
+
     // First line of the run screens, from the texts captured when the run started.
     QString RunHeader() const;
 
