@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -33,6 +34,29 @@ std::string GetAppDirectory() {
         }
         buf.resize(buf.size() * 2);
     }
+}
+
+std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::string& strUserDir) {
+    if (!strAppDir.empty() && access((strAppDir + kSettingsFile).c_str(), F_OK) == 0 &&
+        access(strAppDir.c_str(), W_OK) == 0) {
+        return strAppDir;
+    }
+    return strUserDir;
+}
+
+std::string UserSettingsDirectory() {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    return base + "/quorix/";
 }
 
 int ReadDecimal(std::string_view text) {

@@ -5,6 +5,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+
+namespace {
+std::string g_strPortsDir;
+std::map<int, std::string> g_portDevices;
+
+std::string WithoutTrailingSlashes(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+}  // namespace
 
 std::string PortName(int nPort) {
     char name[32];
@@ -14,11 +27,10 @@ std::string PortName(int nPort) {
 
 std::string PortsDirectory() {
     if (const char* env = std::getenv("QUORIX_PORTS_DIR"); env != nullptr && *env != '\0') {
-        std::string dir = env;
-        while (dir.size() > 1 && dir.back() == '/') {
-            dir.pop_back();
-        }
-        return dir;
+        return WithoutTrailingSlashes(env);
+    }
+    if (!g_strPortsDir.empty()) {
+        return g_strPortsDir;
     }
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -33,9 +45,24 @@ std::string PortsDirectory() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+void SetPortsDirectory(const std::string& strDir) {
+    g_strPortsDir = strDir.empty() ? std::string() : WithoutTrailingSlashes(strDir);
+}
+
+void SetPortDevice(int nPort, const std::string& strDevice) {
+    if (strDevice.empty()) {
+        g_portDevices.erase(nPort);
+    } else {
+        g_portDevices[nPort] = strDevice;
+    }
+}
+
 std::string PortDevicePath(int nPort) {
     if (nPort < 1 || nPort > kMaxPortNumber) {
         return {};
+    }
+    if (const auto it = g_portDevices.find(nPort); it != g_portDevices.end()) {
+        return it->second;
     }
     std::string dir = PortsDirectory();
     std::string entry = (dir == "/" ? "" : dir) + "/com" + std::to_string(nPort);

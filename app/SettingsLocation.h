@@ -1,0 +1,11 @@
+#pragma once
+// Where this run keeps Config.ini (and the ports folder beside it): the executable's folder
+// for portable use, when a Config.ini is there and the folder is writable; otherwise the
+// user's configuration folder, $XDG_CONFIG_HOME/quorix/ (normally ~/.config/quorix/).
+
+#include <string>
+
+// The user's folder through QStandardPaths, ending in '/'.
+std::string UserSettingsFolder();
+// The folder in use, ending in '/'.
+std::string SettingsFolder();

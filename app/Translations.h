@@ -1,0 +1,9 @@
+#pragma once
+// Qt's own texts (the file dialog, Yes/No/OK, standard messages) in Simplified Chinese, so
+// that they match the program's captions whatever the system's language.
+
+class QCoreApplication;
+
+// Loads qtbase_zh_CN.qm from Qt's translations folder. False when it is not installed
+// (package qt6-translations-l10n): Qt's texts then stay English.
+bool InstallQtTranslations(QCoreApplication* pApp);
