@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -63,9 +62,8 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
     }
     if (parser.isSet(version)) {
         result.bExit = true;
-        result.strOutput = QStringLiteral("%1 %2\n设置文件：%3\n")
-                               .arg(QCoreApplication::applicationName(),
-                                    QCoreApplication::applicationVersion(), strSettingsFile);
+        result.strOutput = QStringLiteral("quorix %1\n设置文件：%2\n")
+                               .arg(QStringLiteral(QUORIX_VERSION), strSettingsFile);
         return result;
     }
     // Early, the unknown options may still be the window system's own (-platform, -style,

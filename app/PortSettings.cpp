@@ -45,18 +45,19 @@ std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::str
 }
 
 std::string UserSettingsDirectory() {
-    std::string base;
+    auto trimmed = [](std::string dir) {
+        while (dir.size() > 1 && dir.back() == '/') {
+            dir.pop_back();
+        }
+        return dir;
+    };
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        return {};
+        return trimmed(xdg) + "/quorix/";
     }
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return trimmed(home) + "/.config/quorix/";
     }
-    return base + "/quorix/";
+    return {};
 }
 
 int ReadDecimal(std::string_view text) {

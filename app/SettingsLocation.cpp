@@ -1,8 +1,11 @@
 #include "app/SettingsLocation.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 #include "app/PortSettings.h"
+#include "platform/Logging.h"
+#include "serial/PortMap.h"
 
 std::string UserSettingsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
@@ -11,4 +14,16 @@ std::string UserSettingsFolder() {
 
 std::string SettingsFolder() {
     return ChooseSettingsDirectory(GetAppDirectory(), UserSettingsFolder());
+}
+
+std::string PrepareSettingsFolder() {
+    const std::string strDir = SettingsFolder();
+    const QString dir = QString::fromStdString(strDir);
+    if (!QDir().mkpath(dir)) {
+        qCWarning(lcApp).noquote() << "cannot create the settings folder" << dir;
+    }
+    SetPortsDirectory(strDir);
+    qCDebug(lcApp).noquote() << "settings file" << dir + QStringLiteral("Config.ini")
+                             << "- ports folder" << QString::fromStdString(PortsDirectory());
+    return strDir;
 }

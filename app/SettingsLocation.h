@@ -9,3 +9,6 @@
 std::string UserSettingsFolder();
 // The folder in use, ending in '/'.
 std::string SettingsFolder();
+// The folder in use, made when it is not there yet (so that the settings dialog can write
+// there), and made the port map's ports folder.
+std::string PrepareSettingsFolder();

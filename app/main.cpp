@@ -1,7 +1,6 @@
 // quorix: the desktop host program of the ground-grid earthing-impedance tester.
 
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 
 #include "app/CommandLine.h"
@@ -9,7 +8,6 @@
 #include "app/SettingsLocation.h"
 #include "app/Translations.h"
 #include "platform/Logging.h"
-#include "serial/PortMap.h"
 
 namespace {
 void SetIdentity() {
@@ -46,10 +44,9 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     SetIdentity();
-    QGuiApplication::setDesktopFileName(QStringLiteral("quorix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorix.Quorix"));
     options = {};
-    const std::string strSettingsDir = SettingsFolder();
-    if (EndsHere(application, CommandLinePass::Final, strSettingsDir, &options, &nExitCode)) {
+    if (EndsHere(application, CommandLinePass::Final, SettingsFolder(), &options, &nExitCode)) {
         return nExitCode;
     }
     if (!options.strLogLevel.isEmpty()) {
@@ -57,14 +54,7 @@ int main(int argc, char* argv[]) {
     }
     InstallLogRouting();
     InstallQtTranslations(&application);
-
-    // The user's folder is made on first use, so that the settings dialog can write there.
-    // The port map's links (comN) live beside the settings file.
-    QDir().mkpath(QString::fromStdString(strSettingsDir));
-    SetPortsDirectory(strSettingsDir);
-    qCDebug(lcApp).noquote() << "settings file" << QString::fromStdString(strSettingsDir)
-                             << "Config.ini; ports folder"
-                             << QString::fromStdString(PortsDirectory());
+    const std::string strSettingsDir = PrepareSettingsFolder();
 
     CQuorixApp app(strSettingsDir, options);
     if (!app.InitInstance()) {
