@@ -29,25 +29,27 @@ fi
 
 fail() { echo "settings-location: $*" >&2; exit 1; }
 
-run() {  # run FOLDER ARGS...: the program of that folder as the user, with a home of its own
+# The program of FOLDER as the user, with a home of its own, in place of the calling (sub)shell:
+# env and setpriv replace themselves with it, so that a background job is the program itself.
+run() {  # run FOLDER ARGS...
     local folder=$1
     shift
-    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
-        QUORIX_PORTS_DIR="$work/ports" "${as_user[@]}" "$work/$folder/quorix" "$@" 2>&1)
+    exec env -i -C "$work" PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+        QUORIX_PORTS_DIR="$work/ports" "${as_user[@]}" "$work/$folder/quorix" "$@"
 }
 
-# Until the window is up and the port tried: the opening attempt is logged at debug level.
-start() {  # start FOLDER ARGS...: prints the log of one start
+# One start with the debug log into $work/log, ended once it has tried its port (the program
+# runs until its window is closed).
+start() {  # start FOLDER ARGS...
     local folder=$1
     shift
-    run "$folder" --log-level debug "$@" &
+    : >"$work/log"
+    run "$folder" --log-level debug "$@" >"$work/log" 2>&1 &
     local pid=$!
-    sleep 0.2
     for _ in $(seq 300); do
-        # The program runs until closed; what it logged by then is enough.
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        grep -q 'open COM' "$work/log" && break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
-        [ -s "$work/log" ] && grep -q 'COM' "$work/log" && break
     done
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -55,23 +57,23 @@ start() {  # start FOLDER ARGS...: prints the log of one start
 
 user_file="$work/home/.config/quorix/Config.ini"
 
-answer=$(run ro --version)
+answer=$(run ro --version 2>&1)
 grep -qxF "设置文件：$user_file" <<<"$answer" || fail "read-only folder: $answer"
-answer=$(run rw --version)
+answer=$(run rw --version 2>&1)
 grep -qxF "设置文件：$work/rw/Config.ini" <<<"$answer" || fail "writable folder: $answer"
 
 # First start from the read-only folder: the user's folder is made, COM1 (no file there yet).
-start ro >"$work/log"
+start ro
 [ -d "$work/home/.config/quorix" ] || fail "the user's settings folder was not made"
 grep -qF "cannot open COM1 (" "$work/log" || fail "first start did not try COM1: $(cat "$work/log")"
 # What the settings dialog writes there is read at the next start; --port is for one run.
 printf '5;19200' >"$user_file"
-start ro >"$work/log"
+start ro
 grep -qF "cannot open COM5 (" "$work/log" || fail "next start did not read COM5: $(cat "$work/log")"
-start ro --port COM7 >"$work/log"
+start ro --port COM7
 grep -qF "cannot open COM7 (" "$work/log" || fail "--port COM7 not used: $(cat "$work/log")"
 [ "$(cat "$user_file")" = "5;19200" ] || fail "--port changed the settings file"
 # Portable use beside the program.
-start rw >"$work/log"
+start rw
 grep -qF "cannot open COM4 (" "$work/log" || fail "portable start did not read COM4: $(cat "$work/log")"
 echo "settings-location: all cases passed"
