@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/ManualWindow.h"
 #include "app/PortSettings.h"
 #include "platform/Logging.h"
 #include "platform/MessageBox.h"
@@ -48,10 +49,18 @@ bool OpenHelpDocument(QWidget* pParent) {
         return false;
     }
     qCDebug(lcApp).noquote() << "opening help" << path;
+    if (QFileInfo(path).fileName() != kHelpDoc) {
+        // The manual is shown by the program itself.
+        if (!CManualWindow::Show(pParent, path)) {
+            ShowMessage(pParent, QStringLiteral("无法读取帮助文档 %1。").arg(path));
+            return false;
+        }
+        return true;
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         ShowMessage(pParent, QStringLiteral("无法打开帮助文档 %1：没有找到打开它的程序。\n"
                                             "请安装 xdg-utils（sudo apt install xdg-utils）"
-                                            "和一个网页浏览器。")
+                                            "和能打开该文档的程序，例如 LibreOffice Writer。")
                                  .arg(path));
         return false;
     }

@@ -14,6 +14,7 @@ QString InstalledManualPath(const QString& strAppDir);
 // The document to open from strCurrentDir; empty when there is none.
 QString HelpDocumentPath(const QString& strCurrentDir, const QString& strAppDir);
 
-// Opens the help document with the desktop's viewer. When there is none, or nothing can open
-// it (no xdg-open), says so in a message box instead. True when the viewer was started.
+// Opens the help document: help.doc with the desktop's application for it (through
+// xdg-open), the manual in the program's own window. When there is none, or nothing can open
+// help.doc (no xdg-open), says so in a message box instead. True when it was opened.
 bool OpenHelpDocument(QWidget* pParent);

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/SystemError.h"
+
 namespace {
 constexpr size_t kMaxSettingsBytes = 1024;
 constexpr const char* kSettingsFile = "Config.ini";
@@ -123,7 +125,7 @@ bool SavePortSettings(const std::string& strDir, int port, int baud, std::string
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         if (strError != nullptr) {
-            *strError = std::strerror(errno);
+            *strError = SystemErrorText(errno);
         }
         return false;
     }
@@ -133,7 +135,7 @@ bool SavePortSettings(const std::string& strDir, int port, int baud, std::string
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (strError != nullptr) {
-            *strError = std::strerror(written ? errno : writeErrno);
+            *strError = SystemErrorText(written ? errno : writeErrno);
         }
         return false;
     }

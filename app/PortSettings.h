@@ -38,5 +38,5 @@ void LoadPortSettings(int* port, int* baud);
 std::string FormatPortSettings(int port, int baud);
 
 // Writes strDir + "Config.ini", replacing its content. False when the file cannot be created
-// or written; strError then holds the system's reason.
+// or written; strError then holds the reason, in Chinese.
 bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError);

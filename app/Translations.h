@@ -4,6 +4,7 @@
 
 class QCoreApplication;
 
-// Loads qtbase_zh_CN.qm from Qt's translations folder. False when it is not installed
-// (package qt6-translations-l10n): Qt's texts then stay English.
+// Makes Simplified Chinese the default locale and loads qtbase_zh_CN.qm from Qt's
+// translations folder. False when that is not installed (package qt6-translations-l10n):
+// Qt's texts then stay English.
 bool InstallQtTranslations(QCoreApplication* pApp);

@@ -106,8 +106,10 @@ TEST_F(PortSettingsFileTest, UnwritableFileFailsWithReason) {
     fs::create_directory(m_dir + "Config.ini");
     std::string error;
     EXPECT_FALSE(SavePortSettings(m_dir, 2, 4800, &error));
-    EXPECT_FALSE(error.empty());
+    // The reason is given in Chinese.
+    EXPECT_EQ(error, "同名的文件夹已存在");
     EXPECT_FALSE(SavePortSettings(m_dir + "missing/", 2, 4800, &error));
+    EXPECT_EQ(error, "文件或文件夹不存在");
 }
 
 // Portable use needs both a Config.ini beside the executable and a folder this process can

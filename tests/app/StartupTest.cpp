@@ -7,9 +7,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QTranslator>
 #include <QUrl>
@@ -19,6 +23,7 @@
 #include "app/CommandLine.h"
 #include "app/HelpDocument.h"
 #include "app/MainFrame.h"
+#include "app/ManualWindow.h"
 #include "app/PortSettings.h"
 #include "app/QuorixApp.h"
 #include "app/SettingsLocation.h"
@@ -230,6 +235,10 @@ TEST(QtTexts, DialogButtonsAndTheSaveDialogSpeakChinese) {
     EXPECT_TRUE(texts.contains(QStringLiteral("保存(&S)"))) << texts.join(u' ').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("取消"))) << texts.join(u' ').toStdString();
 
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().monthName(3), QStringLiteral("三月"));
+
+    QLocale::setDefault(QLocale::system());
     for (QTranslator* translator : app->findChildren<QTranslator*>()) {
         QCoreApplication::removeTranslator(translator);
         delete translator;
@@ -244,8 +253,9 @@ public slots:
     void Open(const QUrl& url) { urls.push_back(url); }
 };
 
-// The help command from a folder without help.doc opens the manual built beside the program.
-TEST_F(AppFixture, HelpWithoutHelpDocOpensTheManual) {
+// The help command from a folder without help.doc shows the manual built beside the program
+// in the program's own window, on any machine.
+TEST_F(AppFixture, HelpWithoutHelpDocShowsTheManual) {
     CMainFrame frame(1, 9600, AppDir());
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
@@ -255,17 +265,30 @@ TEST_F(AppFixture, HelpWithoutHelpDocOpensTheManual) {
     BoxRecorder boxes;
 
     frame.GetToolBar()->actions()[6]->trigger();
+    // A second time raises the same window.
+    frame.menuBar()->actions()[2]->menu()->actions()[0]->trigger();
 
     QDir::setCurrent(previous);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(boxes.Boxes().empty());
-    ASSERT_EQ(recorder.urls.size(), 1u);
-    EXPECT_EQ(recorder.urls[0].toLocalFile(), QStringLiteral(QUORIX_TEST_MANUAL));
+    EXPECT_TRUE(recorder.urls.empty());
+    CManualWindow* window = CManualWindow::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(window), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorix 用户手册"));
+    const QString text = window->Browser()->toPlainText();
+    for (const char* part : {"连接仪器", "历史数据", "测试备忘", "dialout", "quorix-sim"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    EXPECT_EQ(window->Browser()->document()->baseUrl(),
+              QUrl::fromLocalFile(QStringLiteral(QUORIX_TEST_MANUAL)));
+    window->close();
 }
 
-// The desktop hand-over runs through xdg-open on X11 only (Qt's offscreen platform opens
-// nothing): these run as tests of their own under a virtual X server, each in a process of
-// its own, since Qt keeps the opener it found for the rest of the process.
+// help.doc goes to the desktop's application for it through xdg-open, which Qt uses on X11
+// only (its offscreen platform opens nothing): these run as tests of their own under a
+// virtual X server, each in a process of its own, since Qt keeps the opener it found.
 class HelpOnX11 : public AppFixture {
 protected:
     void SetUp() override {
@@ -275,19 +298,27 @@ protected:
         }
         m_path = qgetenv("PATH");
         ASSERT_TRUE(m_bin.isValid());
+        ASSERT_TRUE(m_work.isValid());
         qputenv("PATH", m_bin.path().toLocal8Bit());
+        m_previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(m_work.path()));
+        WriteFile(HelpDoc().toStdString(), "help");
     }
     void TearDown() override {
         if (!m_path.isNull()) {
             qputenv("PATH", m_path);
+            QDir::setCurrent(m_previousDir);
         }
     }
+    QString HelpDoc() const { return m_work.path() + QStringLiteral("/help.doc"); }
 
-    QTemporaryDir m_bin;  // the only folder on the PATH
+    QTemporaryDir m_bin;   // the only folder on the PATH
+    QTemporaryDir m_work;  // the current folder, with a help.doc
     QByteArray m_path;
+    QString m_previousDir;
 };
 
-TEST_F(HelpOnX11, HandsTheManualToXdgOpen) {
+TEST_F(HelpOnX11, HandsHelpDocToXdgOpen) {
     // An xdg-open that notes what it was asked to open.
     const std::string note = m_bin.path().toStdString() + "/opened";
     const std::string opener = m_bin.path().toStdString() + "/xdg-open";
@@ -304,8 +335,7 @@ TEST_F(HelpOnX11, HandsTheManualToXdgOpen) {
     }
     EXPECT_TRUE(boxes.Boxes().empty());
     ASSERT_TRUE(std::filesystem::exists(note));
-    EXPECT_EQ(QUrl(QString::fromStdString(ReadFile(note))).toLocalFile(),
-              QStringLiteral(QUORIX_TEST_MANUAL));
+    EXPECT_EQ(QUrl(QString::fromStdString(ReadFile(note))).toLocalFile(), HelpDoc());
 }
 
 TEST_F(HelpOnX11, SaysSoWhenNothingCanOpenIt) {
@@ -316,8 +346,7 @@ TEST_F(HelpOnX11, SaysSoWhenNothingCanOpenIt) {
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
-    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral("无法打开帮助文档 ") +
-                                                 QStringLiteral(QUORIX_TEST_MANUAL)))
+    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral("无法打开帮助文档 ") + HelpDoc()))
         << boxes.Boxes()[0].text.toStdString();
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(QStringLiteral("xdg-utils")));
 }
