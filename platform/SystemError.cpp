@@ -34,6 +34,12 @@ std::string SystemErrorText(int nError) {
         case ENODEV:
         case ENXIO:
             return "设备不存在";
+        case EINVAL:
+            return "参数无效";
+        case ENOTTY:
+            return "不是串口（终端）设备";
+        case EAGAIN:
+            return "资源暂时不可用";
         default:
             // Rare reasons keep the system's own text (and its number).
             return std::string(std::strerror(nError)) + "（错误 " + std::to_string(nError) + "）";
