@@ -76,4 +76,11 @@ grep -qF "cannot open COM7 (" "$work/log" || fail "--port COM7 not used: $(cat "
 # Portable use beside the program.
 start rw
 grep -qF "cannot open COM4 (" "$work/log" || fail "portable start did not read COM4: $(cat "$work/log")"
+# A default run logs nothing of its own (Qt's own notes about the bare environment aside).
+run rw >"$work/log" 2>&1 &
+pid=$!
+sleep 3
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+if grep -q '^quorix' "$work/log"; then fail "a default run logged: $(cat "$work/log")"; fi
 echo "settings-location: all cases passed"
