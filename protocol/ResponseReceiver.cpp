@@ -128,6 +128,10 @@ void CResponseReceiver::Settle() {
         if (next == begin + length) {
             if (m_bFrameDone) {
                 // Keep the completed frame; bytes stored behind it are dropped.
+                if (resume < length) {
+                    LogRx("dropped bytes ", RxBytes().subspan(size_t(resume)),
+                          ": no start byte 24");
+                }
                 std::fill(begin + resume, begin + length, uint8_t{0});
                 m_nRxLength = static_cast<int16_t>(resume);
             } else {

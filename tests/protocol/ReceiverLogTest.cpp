@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"no_end_byte",
                 {0x24, 0x6b, 0x01, 0x00, 0x00, 0x24, 0x5b, 0x01, 0x00, 0x00, 0x2a},
                 {"dropped frame 24 6b 01 00 00 24: no end byte 2a", "read 24 5b 01 00 00 2a"}},
+        // The first frame's length runs past a whole frame and a stray byte behind it.
+        LogCase{"stray_byte_behind_a_frame",
+                {0x24, 0x2a, 0x05, 0x24, 0x5b, 0x01, 0x00, 0x00, 0x2a, 0x77},
+                {"dropped frame 24 2a 05 24 5b 01 00 00 2a 77: no end byte 2a",
+                 "read 24 5b 01 00 00 2a", "dropped bytes 77: no start byte 24"}},
         LogCase{"zero_length",
                 {0x24, 0x1a, 0x00},
                 {"dropped frame 24 1a 00: payload length 0 or beyond the buffer"}},
