@@ -35,14 +35,18 @@ fi
 
 cmake -S . -B build -G Ninja >/dev/null
 targets=(quorix)
-# The simulator is a target of its own; builds without it still start the program.
-if grep -q 'quorix-sim' build/build.ninja 2>/dev/null; then
-    targets+=(quorix-sim)
-fi
+# The simulator and the manual are targets of their own; builds without them still start
+# the program.
+for target in quorix-sim quorix-manual; do
+    if grep -q "$target" build/build.ninja 2>/dev/null; then
+        targets+=("$target")
+    fi
+done
 cmake --build build -j "${QUORIX_JOBS:-$(nproc)}" --target "${targets[@]}"
 
 if [ "$use_sim" -eq 0 ]; then
-    # Config.ini beside the program keeps the operator's own port choice.
+    # The operator's own settings: ~/.config/quorix/Config.ini, or build/bin/Config.ini
+    # when there is one.
     cd "$caller_dir"
     exec "$root/build/bin/quorix"
 fi
@@ -53,8 +57,9 @@ if [ ! -x build/bin/quorix-sim ]; then
     exec "$root/build/bin/quorix"
 fi
 
-# A folder of its own: the program's copy with Config.ini for COM1 at 9600 beside it, and a
-# ports folder where the simulator links its pseudo-terminal as com1.
+# A folder of its own: the program's copy with Config.ini for COM1 at 9600 beside it (portable
+# use: the settings stay there), and a ports folder where the simulator links its
+# pseudo-terminal as com1. The manual is found in build/share/quorix/, as once installed.
 run_dir="$root/build/run"
 ports_dir="$run_dir/ports"
 mkdir -p "$ports_dir"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build (and its serial,
-# protocol and application tests once more as an ordinary user), the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the
-# Qt-free code and a bounded fuzz run of the response receiver. Exits non-zero on any failure.
+# protocol and application tests once more as an ordinary user), the installed program and
+# its Debian package, the AddressSanitizer + UndefinedBehaviorSanitizer build, the
+# ThreadSanitizer build of the Qt-free code and a bounded fuzz run of the response receiver.
+# Every build treats warnings as errors. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -18,7 +19,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
 step "tests"
@@ -55,19 +56,24 @@ else
     echo "already running as $(id -un): the tests above ran unprivileged"
 fi
 
+step "install: staged program, desktop file, metadata, Debian package"
+tools/check-install.sh build
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined \
+    -DQUORIX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim'
 
 step "ThreadSanitizer: Qt-free tests"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=thread -DQUORIX_WITH_QT=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=thread -DQUORIX_WITH_QT=OFF \
+    -DQUORIX_WERROR=ON >/dev/null
 cmake --build build-tsan -j "$jobs"
 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 step "fuzz: response receiver"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUORIX_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
 "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz/bin" "${QUORIX_FUZZ_SECONDS:-60}"
 

@@ -15,6 +15,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/ComDlg.h"
+#include "app/HelpDocument.h"
 #include "app/Resource.h"
 #include "console/QuorixView.h"
 #include "export/RecordFile.h"
@@ -443,9 +444,8 @@ void CMainFrame::OnPrintRecord() {
 }
 
 void CMainFrame::OnHelpDocument() {
-    // Looked for in the current directory, not beside the executable.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("help.doc"))));
+    // help.doc in the current directory, else the installed manual.
+    OpenHelpDocument(this);
 }
 
 void CMainFrame::OnToolbarExit() {
@@ -453,7 +453,7 @@ void CMainFrame::OnToolbarExit() {
 }
 
 void CMainFrame::OnAppAbout() {
-    CAboutDlg dlg(this);
+    CAboutDlg dlg(this, QString::fromStdString(m_strAppDir + "Config.ini"));
     dlg.exec();
 }
 

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "platform/SystemError.h"
 
 namespace {
 constexpr size_t kMaxSettingsBytes = 1024;
@@ -33,6 +36,30 @@ std::string GetAppDirectory() {
         }
         buf.resize(buf.size() * 2);
     }
+}
+
+std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::string& strUserDir) {
+    if (!strAppDir.empty() && access((strAppDir + kSettingsFile).c_str(), F_OK) == 0 &&
+        access(strAppDir.c_str(), W_OK) == 0) {
+        return strAppDir;
+    }
+    return strUserDir;
+}
+
+std::string UserSettingsDirectory() {
+    auto trimmed = [](std::string dir) {
+        while (dir.size() > 1 && dir.back() == '/') {
+            dir.pop_back();
+        }
+        return dir;
+    };
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        return trimmed(xdg) + "/quorix/";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return trimmed(home) + "/.config/quorix/";
+    }
+    return {};
 }
 
 int ReadDecimal(std::string_view text) {
@@ -98,7 +125,7 @@ bool SavePortSettings(const std::string& strDir, int port, int baud, std::string
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         if (strError != nullptr) {
-            *strError = std::strerror(errno);
+            *strError = SystemErrorText(errno);
         }
         return false;
     }
@@ -108,7 +135,7 @@ bool SavePortSettings(const std::string& strDir, int port, int baud, std::string
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (strError != nullptr) {
-            *strError = std::strerror(written ? errno : writeErrno);
+            *strError = SystemErrorText(written ? errno : writeErrno);
         }
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// The port settings file Config.ini beside the executable: the text "%d;%d" (port number,
-// baud rate). Plain functions without Qt, so that they are tested without any window.
+// The port settings file Config.ini: the text "%d;%d" (port number, baud rate). It lies
+// beside the executable for portable use, else in the user's configuration folder. Plain
+// functions without Qt, so that they are tested without any window.
 
 #include <string>
 #include <string_view>
@@ -8,6 +9,15 @@
 // The directory of the running executable (resolved through /proc/self/exe), ending in '/'.
 // Empty when it cannot be found, so that files are then looked for in the current directory.
 std::string GetAppDirectory();
+
+// The folder whose Config.ini is used, ending in '/': strAppDir (the executable's folder)
+// when a Config.ini is there and the folder is writable by this process, else strUserDir.
+std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::string& strUserDir);
+
+// The user's folder for programs without Qt: $XDG_CONFIG_HOME/quorix/, or
+// $HOME/.config/quorix/ when XDG_CONFIG_HOME is unset or empty (what Qt's QStandardPaths
+// answers for the generic configuration location). Empty without either variable.
+std::string UserSettingsDirectory();
 
 // Reads a decimal integer the way the settings file has always been read: leading white
 // space skipped, an optional sign, digits up to the first non-digit; no digits give 0.
@@ -28,5 +38,5 @@ void LoadPortSettings(int* port, int* baud);
 std::string FormatPortSettings(int port, int baud);
 
 // Writes strDir + "Config.ini", replacing its content. False when the file cannot be created
-// or written; strError then holds the system's reason.
+// or written; strError then holds the reason, in Chinese.
 bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError);

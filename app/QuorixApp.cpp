@@ -1,16 +1,20 @@
 #include "app/QuorixApp.h"
 
+#include <QRegularExpression>
 #include <QScreen>
 
 #include "app/MainFrame.h"
 #include "app/PortSettings.h"
+#include "serial/PortMap.h"
 
-CQuorixApp::CQuorixApp(std::string strAppDir) : m_strAppDir(std::move(strAppDir)) {}
+CQuorixApp::CQuorixApp(std::string strAppDir, StartOptions options)
+    : m_strAppDir(std::move(strAppDir)), m_options(std::move(options)) {}
 
 CQuorixApp::~CQuorixApp() = default;
 
 bool CQuorixApp::InitInstance() {
     LoadPortSettings(m_strAppDir, &m_nPort, &m_nBaud);
+    ApplyStartOptions();
     m_pMainWnd = std::make_unique<CMainFrame>(m_nPort, m_nBaud, m_strAppDir);
     // Sized to the screen first, so that the window fills it also where no window manager
     // carries out the maximising (a bare X server such as Xvfb).
@@ -19,4 +23,27 @@ bool CQuorixApp::InitInstance() {
     }
     m_pMainWnd->showMaximized();
     return true;
+}
+
+void CQuorixApp::ApplyStartOptions() {
+    if (m_options.nPort) {
+        m_nPort = *m_options.nPort;
+    }
+    if (!m_options.strDevice.isEmpty()) {
+        // /dev/ttyS<k> is COM(k+1) anyway. Any other device stands in for the configured
+        // port number (COM1 when the file's number is unusable) for this run.
+        static const QRegularExpression kTtyS(QStringLiteral("^/dev/ttyS([0-9]{1,3})$"));
+        const QRegularExpressionMatch match = kTtyS.match(m_options.strDevice);
+        if (match.hasMatch() && match.captured(1).toInt() < kMaxPortNumber) {
+            m_nPort = match.captured(1).toInt() + 1;
+        } else {
+            if (m_nPort < 1 || m_nPort > kMaxPortNumber) {
+                m_nPort = 1;
+            }
+            SetPortDevice(m_nPort, m_options.strDevice.toStdString());
+        }
+    }
+    if (m_options.nBaud) {
+        m_nBaud = *m_options.nBaud;
+    }
 }

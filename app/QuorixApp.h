@@ -5,12 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
+
 class CMainFrame;
 
 class CQuorixApp {
 public:
-    // strAppDir: the folder of Config.ini, normally the executable's own.
-    explicit CQuorixApp(std::string strAppDir);
+    // strAppDir: the folder of Config.ini in use. options: the command line's port and baud
+    // rate for this run, which take the place of the file's values.
+    explicit CQuorixApp(std::string strAppDir, StartOptions options = {});
     ~CQuorixApp();
 
     // False ends the program.
@@ -21,6 +24,9 @@ public:
     int m_nBaud = 9600;
 
 private:
+    void ApplyStartOptions();
+
     std::string m_strAppDir;
+    StartOptions m_options;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "platform/Logging.h"
+
 namespace {
 BoxResponder& Responder() {
     static BoxResponder responder;
@@ -37,5 +39,7 @@ BoxAnswer ShowMessage(QWidget* parent, const QString& text, BoxButtons buttons) 
 }
 
 void ShowApplicationError(const QString& text) {
+    // What the serial driver reports is also kept in the log (stderr, the journal).
+    qCWarning(lcSerial).noquote() << text.trimmed();
     ShowBox(nullptr, {QStringLiteral("Application Error"), text, BoxButtons::Ok, BoxIcon::Error});
 }

@@ -1,5 +1,12 @@
 #include "protocol/DeviceLink.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "serial/Log.h"
+#include "serial/PortMap.h"
+
 CDeviceLink* g_pDeviceLink = nullptr;
 
 namespace {
@@ -27,9 +34,16 @@ bool CDeviceLink::OpenPort(int nPort, int nBaud) {
     if (m_port.IsOpen()) {
         return true;
     }
+    const std::string port = PortName(nPort) + " (" + PortDevicePath(nPort) + ")";
+    errno = 0;
     if (!m_port.Initialise(m_pOwner, nPort, nBaud, 'N', 8, 1, EV_RXCHAR | EV_CTS, 512)) {
+        const int err = errno;
+        QUORIX_LOG(LogChannel::Serial, LogLevel::Debug,
+                   "cannot open " + port + ": " + (err != 0 ? std::strerror(err) : "no such port"));
         return false;
     }
+    QUORIX_LOG(LogChannel::Serial, LogLevel::Debug,
+               "opened " + port + " at " + std::to_string(nBaud) + " bit/s");
     return m_port.StartMonitor();
 }
 
@@ -38,6 +52,11 @@ bool CDeviceLink::IsPortOpen() const {
 }
 
 void CDeviceLink::ClosePort() {
+    if (m_port.IsOpen()) {
+        const int nPort = static_cast<int>(m_port.GetPortNumber());
+        QUORIX_LOG(LogChannel::Serial, LogLevel::Debug,
+                   "closed " + PortName(nPort) + " (" + PortDevicePath(nPort) + ")");
+    }
     m_port.Close();
 }
 

@@ -1,7 +1,10 @@
 #include "protocol/ResponseReceiver.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+
+#include "serial/Log.h"
 
 namespace {
 
@@ -9,6 +12,11 @@ constexpr uint8_t kStartByte = 0x24;
 constexpr uint8_t kEndByte = 0x2A;
 
 using Payload = std::span<const uint8_t>;
+
+// Diagnostics: every frame received, and every byte or frame dropped with the reason.
+void LogRx(const char* what, Payload bytes, const std::string& reason = {}) {
+    QUORIX_LOG(LogChannel::Frames, LogLevel::Debug, what + HexBytes(bytes) + reason);
+}
 using Action = void (*)(CResponseReceiver& rx, CResponseHandler& h, Payload payload);
 
 struct DispatchEntry {
@@ -69,6 +77,7 @@ void CResponseReceiver::OnPortRxChar(uint8_t b) {
     if (m_bFrameDone) {
         // Between frames only a start byte counts; anything else is dropped.
         if (b != kStartByte) {
+            LogRx("dropped byte ", {&b, 1}, ": outside a frame");
             return;
         }
         m_bFrameDone = false;
@@ -131,20 +140,27 @@ void CResponseReceiver::Settle() {
         int resume = 1;  // where to look for the next start byte among the stored bytes
         if (n == 0 || frameLength > kBufferSize) {
             // Cannot complete: no payload, or longer than the buffer.
+            LogRx("dropped frame ", RxBytes(), ": payload length 0 or beyond the buffer");
         } else if (length < frameLength) {
             return;  // still assembling
         } else if (m_rxBuffer[frameLength - 1] == kEndByte) {
             m_frames.emplace_back(m_rxBuffer.begin(), m_rxBuffer.begin() + frameLength);
+            LogRx("read ", m_frames.back());
             m_bFrameDone = true;
             resume = frameLength;
+        } else {
+            LogRx("dropped frame ", RxBytes().first(size_t(frameLength)), ": no end byte 2a");
         }
-        // Otherwise the end byte is missing: the frame is dropped.
 
         const auto begin = m_rxBuffer.begin();
         const auto next = std::find(begin + resume, begin + length, kStartByte);
         if (next == begin + length) {
             if (m_bFrameDone) {
                 // Keep the completed frame; bytes stored behind it are dropped.
+                if (resume < length) {
+                    LogRx("dropped bytes ", RxBytes().subspan(size_t(resume)),
+                          ": no start byte 24");
+                }
                 std::fill(begin + resume, begin + length, uint8_t{0});
                 m_nRxLength = static_cast<int16_t>(resume);
             } else {
@@ -179,9 +195,12 @@ void CResponseReceiver::Dispatch(const std::vector<uint8_t>& frame) {
         if (entry.code == code) {
             if (entry.length == length && m_pHandler != nullptr) {
                 entry.action(*this, *m_pHandler, Payload(frame.data() + 3, length));
+            } else if (entry.length != length) {
+                LogRx("dropped frame ", frame, ": wrong payload length for its code");
             }
             return;
         }
     }
-    // Codes outside the table are dropped without a message.
+    // Codes outside the table are dropped without a message to the operator.
+    LogRx("dropped frame ", frame, ": unknown response code");
 }

@@ -7,6 +7,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+
+namespace {
+std::string g_strPortsDir;
+std::map<int, std::string> g_portDevices;
+
+std::string WithoutTrailingSlashes(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+}  // namespace
 
 std::string PortName(int nPort) {
     char name[32];
@@ -16,11 +29,10 @@ std::string PortName(int nPort) {
 
 std::string PortsDirectory() {
     if (const char* env = std::getenv("QUORIX_PORTS_DIR"); env != nullptr && *env != '\0') {
-        std::string dir = env;
-        while (dir.size() > 1 && dir.back() == '/') {
-            dir.pop_back();
-        }
-        return dir;
+        return WithoutTrailingSlashes(env);
+    }
+    if (!g_strPortsDir.empty()) {
+        return g_strPortsDir;
     }
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -97,9 +109,24 @@ int LinkPort(int nPort, const std::string& strTarget) {
     return 0;
 }
 
+void SetPortsDirectory(const std::string& strDir) {
+    g_strPortsDir = strDir.empty() ? std::string() : WithoutTrailingSlashes(strDir);
+}
+
+void SetPortDevice(int nPort, const std::string& strDevice) {
+    if (strDevice.empty()) {
+        g_portDevices.erase(nPort);
+    } else {
+        g_portDevices[nPort] = strDevice;
+    }
+}
+
 std::string PortDevicePath(int nPort) {
     if (nPort < 1 || nPort > kMaxPortNumber) {
         return {};
+    }
+    if (const auto it = g_portDevices.find(nPort); it != g_portDevices.end()) {
+        return it->second;
     }
     const std::string entry = PortEntry(nPort);
     struct stat st {};

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "serial/Log.h"
 #include "serial/PortError.h"
 #include "serial/PortMap.h"
 #include "serial/TtyBaud.h"
@@ -669,6 +670,7 @@ bool CSerialPort::WritePending(const std::shared_ptr<Shared>& pShared, int hComm
             ReportError(pShared, "write()", err);
             continue;
         }
+        QUORIX_LOG(LogChannel::Frames, LogLevel::Debug, "wrote " + HexBytes({pData, size_t(n)}));
         bool bDone = false;
         {
             std::lock_guard lk(s.lock);
@@ -686,6 +688,7 @@ bool CSerialPort::WritePending(const std::shared_ptr<Shared>& pShared, int hComm
 }
 
 void CSerialPort::DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm) {
+    QUORIX_LOG(LogChannel::Serial, LogLevel::Debug, "gone: " + PortDevicePath(int(m_nComPort)));
     // Release the device now: an adapter plugged in again can then come back under the
     // same name, and the port can be opened again without restarting.
     ReleaseTty(hComm);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PortSettings.h"
 #include "serial/PortMap.h"
 #include "sim/Simulator.h"
 
@@ -22,8 +23,10 @@ namespace {
 const char kUsage[] =
     "Usage: quorix-sim --com N [options]\n"
     "Plays the earthing-impedance tester on a pseudo-terminal and links it as comN in the\n"
-    "ports folder (the folder of this program, or $QUORIX_PORTS_DIR), so that the program\n"
-    "opens it as COMN. Serves until interrupted (Ctrl+C or SIGTERM), then removes the link.\n"
+    "ports folder, so that the program opens it as COMN. The ports folder is the program's:\n"
+    "the folder of this executable when a Config.ini lies there and the folder is writable,\n"
+    "else $XDG_CONFIG_HOME/quorix (~/.config/quorix); $QUORIX_PORTS_DIR overrides it.\n"
+    "Serves until interrupted (Ctrl+C or SIGTERM), then removes the link.\n"
     "\n"
     "  --com N               port number, 1 to 255 (required)\n"
     "  --instant             answer at once; without it answers are paced like the\n"
@@ -207,6 +210,10 @@ int main(int argc, char** argv) {
     if (!simulator.Start(&error)) {
         return Fail(error);
     }
+    // The program's own ports folder, made when it is not there yet.
+    SetPortsDirectory(ChooseSettingsDirectory(GetAppDirectory(), UserSettingsDirectory()));
+    std::error_code ec;
+    std::filesystem::create_directories(PortsDirectory(), ec);
     const std::filesystem::path link =
         std::filesystem::path(PortsDirectory()) / ("com" + std::to_string(port));
     if (!simulator.CreateLink(link.string(), &error)) {

@@ -310,6 +310,7 @@ TEST_F(AppFixture, HelpOpensDocumentOfTheCurrentDirectory) {
     QTemporaryDir workDir;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    WriteFile(workDir.path().toStdString() + "/help.doc", "help");
 
     frame.GetToolBar()->actions()[6]->trigger();
 
@@ -343,8 +344,10 @@ TEST_F(AppFixture, AboutBox) {
 
     EXPECT_EQ(title, QStringLiteral("关于 vurarerizi"));
     EXPECT_TRUE(hasIcon);
-    ASSERT_EQ(texts.size(), 2);
+    ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[0], QStringLiteral("vurarerizi 1.0 版"));
+    // The settings file this window writes.
+    EXPECT_EQ(texts[2], QStringLiteral("设置文件：") + QString::fromStdString(ConfigPath()));
 }
 }  // namespace
 

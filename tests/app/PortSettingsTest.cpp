@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,10 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
+    static void WriteFileAt(const std::string& path, const std::string& content) {
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
     std::string m_dir;
 };
 
@@ -101,8 +106,47 @@ TEST_F(PortSettingsFileTest, UnwritableFileFailsWithReason) {
     fs::create_directory(m_dir + "Config.ini");
     std::string error;
     EXPECT_FALSE(SavePortSettings(m_dir, 2, 4800, &error));
-    EXPECT_FALSE(error.empty());
+    // The reason is given in Chinese.
+    EXPECT_EQ(error, "同名的文件夹已存在");
     EXPECT_FALSE(SavePortSettings(m_dir + "missing/", 2, 4800, &error));
+    EXPECT_EQ(error, "文件或文件夹不存在");
+}
+
+// Portable use needs both a Config.ini beside the executable and a folder this process can
+// write; anything else sends the settings to the user's folder. (A read-only folder is
+// tested as an unprivileged user by the installed-program test: root may write anywhere.)
+TEST_F(PortSettingsFileTest, SettingsStayBesideTheExecutableOnlyWithAConfigIni) {
+    const std::string user = m_dir + "home/.config/quorix/";
+    EXPECT_EQ(ChooseSettingsDirectory(m_dir, user), user);
+    WriteFileAt(m_dir + "Config.ini", "3;9600");
+    EXPECT_EQ(ChooseSettingsDirectory(m_dir, user), m_dir);
+    EXPECT_EQ(ChooseSettingsDirectory(m_dir + "missing/", user), user);
+    EXPECT_EQ(ChooseSettingsDirectory("", user), user);
+}
+
+TEST(UserSettingsDirectory, FollowsXdgConfigHomeElseHome) {
+    struct {
+        const char* xdg;  // nullptr: unset
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/cfg", "/home/op", "/cfg/quorix/"},
+        {"/cfg//", "/home/op", "/cfg/quorix/"},
+        {"", "/home/op", "/home/op/.config/quorix/"},
+        {nullptr, "/home/op/", "/home/op/.config/quorix/"},
+        {nullptr, nullptr, ""},
+    };
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string xdgValue = savedXdg != nullptr ? savedXdg : "";
+    for (const auto& c : cases) {
+        c.xdg != nullptr ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.home != nullptr ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(UserSettingsDirectory(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    }
+    setenv("HOME", savedHome.c_str(), 1);
+    savedXdg != nullptr ? setenv("XDG_CONFIG_HOME", xdgValue.c_str(), 1)
+                        : unsetenv("XDG_CONFIG_HOME");
 }
 
 // The helper program prints what GetAppDirectory answers in its own process.

@@ -15,6 +15,7 @@
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
 #include "sim/Simulator.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/ThreadOwner.h"
 
 using namespace std::chrono_literals;
@@ -344,6 +345,30 @@ TEST_F(EndToEndTest, PulledCableIsReportedAndTheLineCanBeReopened) {
     const auto events = m_handler.Next(1);
     ASSERT_EQ(Codes(events), (std::vector<uint8_t>{0x1a}));
     EXPECT_EQ(events[0].payload, Bytes(kMemos.begin(), kMemos.end()));
+}
+
+// With the log on, a frame the simulator sends without its end byte shows as exactly one
+// line: the dropped frame, in hexadecimal, with its reason; the frames around it as read.
+TEST_F(EndToEndTest, ADroppedFrameIsLoggedOnceWithItsReason) {
+    CLogCapture log;
+    m_sim->CorruptNext(sim::Corruption::NoEndByte, 0x1a);
+    Do([](CDeviceLink& l) { l.Connect(); });
+    Do([](CDeviceLink& l) { l.Back(); });
+    ASSERT_EQ(Codes(m_handler.Next(1)), (std::vector<uint8_t>{0x5b}));
+
+    std::vector<std::string> dropped;
+    std::vector<std::string> read;
+    for (const CLogCapture::Line& line : log.Take()) {
+        if (line.text.rfind("dropped", 0) == 0) {
+            dropped.push_back(line.text);
+        } else if (line.text.rfind("read", 0) == 0) {
+            read.push_back(line.text);
+        }
+    }
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].rfind("dropped frame 24 1a 18 ", 0), 0u) << dropped[0];
+    EXPECT_NE(dropped[0].find(": no end byte 2a"), std::string::npos) << dropped[0];
+    EXPECT_EQ(read, (std::vector<std::string>{"read 24 5b 01 01 01 2a"}));
 }
 
 }  // namespace
