@@ -19,6 +19,7 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
+class CPrintJob;
 class CQuorixView;
 class QAction;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
+    // The print command's job; null until the first print.
+    CPrintJob* GetPrintJob() const { return m_pPrintJob; }
 
     int m_nPanePort = 1;
     int m_nPaneDevice = 2;
@@ -129,4 +132,5 @@ private:
     QAction* m_pViewStatusBar = nullptr;
     QTimer m_clockTimer;
     bool m_bPortGoneReported = false;
+    CPrintJob* m_pPrintJob = nullptr;
 };
