@@ -20,11 +20,9 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/text/ControlCharacter.hpp>
-#include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
 #include <cstring>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
@@ -96,7 +94,8 @@ uno::Reference<uno::XComponentContext> Resolve(
 }
 
 // Starts soffice listening on pipe, in a session of its own with no descriptor of this process:
-// it runs on after this process ends, for the next print.
+// it runs on after this process ends, for the next print. Without a window of its own
+// LibreOffice opens the pipe soonest; the document is made through it.
 pid_t StartOffice(const std::string& programDir, const std::string& pipe) {
     const std::string soffice = programDir + "/soffice";
     const std::string accept = "--accept=pipe,name=" + pipe + ";urp;";
@@ -119,6 +118,106 @@ pid_t StartOffice(const std::string& programDir, const std::string& pipe) {
     }
     return pid;
 }
+
+// The record as a flat ODF text document: one paragraph per line, with its blanks and tabs.
+std::string FlatOdt(const std::vector<std::string>& lines) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+        "<office:body><office:text>\n";
+    for (const std::string& line : lines) {
+        xml += "<text:p>";
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == ' ') {
+                // Blanks are kept only as counted spaces.
+                size_t n = 1;
+                while (i + n < line.size() && line[i + n] == ' ') {
+                    ++n;
+                }
+                xml += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+                i += n - 1;
+            } else if (c == '\t') {
+                xml += "<text:tab/>";
+            } else if (c == '<') {
+                xml += "&lt;";
+            } else if (c == '>') {
+                xml += "&gt;";
+            } else if (c == '&') {
+                xml += "&amp;";
+            } else if (static_cast<unsigned char>(c) >= 0x20) {
+                xml += c;
+            }
+            // Other control characters have no place in XML: left out.
+        }
+        xml += "</text:p>\n";
+    }
+    xml += "</office:text></office:body></office:document>\n";
+    return xml;
+}
+
+// The record written to a file of its own for LibreOffice to make the document from; removed
+// with this object.
+class RecordFile {
+public:
+    explicit RecordFile(const std::string& content) {
+        const char* tmp = getenv("TMPDIR");
+        std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                           "/quorix-record-XXXXXX.fodt";
+        const int fd = mkstemps(path.data(), 5);
+        if (fd < 0) {
+            throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(errno));
+        }
+        m_path = path;
+        const char* data = content.data();
+        size_t size = content.size();
+        while (size > 0) {
+            const ssize_t n = write(fd, data, size);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                const int error = errno;
+                close(fd);
+                throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(error));
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        if (close(fd) != 0) {
+            throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(errno));
+        }
+    }
+    ~RecordFile() {
+        if (!m_path.empty()) {
+            unlink(m_path.c_str());
+        }
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    OUString Url() const {
+        OUString url;
+        osl::FileBase::getFileURLFromSystemPath(FromUtf8(m_path), url);
+        return url;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The id of Writer's print preview among its views: a document loaded with it opens in print
+// preview at once, without laying out the normal view first.
+constexpr sal_Int16 kPrintPreviewViewId = 7;
+
+struct Made {
+    uno::Reference<uno::XComponentContext> office;
+    uno::Reference<frame::XModel> model;
+};
 
 // The LibreOffice listening on pipe, started when none does. A started soffice that ends with
 // success has handed the request to a LibreOffice running with the same profile, which opens
@@ -151,35 +250,50 @@ uno::Reference<uno::XComponentContext> Connect(const uno::Reference<uno::XCompon
     }
 }
 
+// A new, untitled document made from the record file, opened in print preview.
+Made MakeDocument(const uno::Reference<uno::XComponentContext>& local,
+                  const std::string& programDir, const std::string& pipe,
+                  const RecordFile& record) {
+    const uno::Reference<uno::XComponentContext> remote = Connect(local, programDir, pipe);
+    g_writerStage = "创建文档";
+    beans::PropertyValue arguments[2];
+    arguments[0].Name = "AsTemplate";
+    arguments[0].Value <<= true;
+    arguments[1].Name = "ViewId";
+    arguments[1].Value <<= kPrintPreviewViewId;
+    uno::Reference<frame::XModel> model(
+        frame::Desktop::create(remote)->loadComponentFromURL(
+            record.Url(), "_blank", 0, uno::Sequence<beans::PropertyValue>(arguments, 2)),
+        uno::UNO_QUERY);
+    if (!model.is()) {
+        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+    }
+    return {remote, model};
+}
+
+bool InPrintPreview(const uno::Reference<frame::XModel>& model) {
+    // While the view is being replaced the document may have no controller, or one that is
+    // being disposed.
+    try {
+        uno::Reference<frame::XController2> controller(model->getCurrentController(),
+                                                       uno::UNO_QUERY);
+        return controller.is() && controller->getViewControllerName() == "PrintPreview";
+    } catch (const lang::DisposedException&) {
+        return false;
+    }
+}
+
 void Unmodified(const uno::Reference<frame::XModel>& model) {
     uno::Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->setModified(false);
 }
 
-// Returns once the document is shown in print preview; *created once it exists.
-void OpenDocument(const uno::Reference<uno::XComponentContext>& context,
-                  const std::vector<std::string>& lines, bool* created) {
-    g_writerStage = "创建文档";
-    uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(context);
-    uno::Reference<lang::XComponent> component = desktop->loadComponentFromURL(
-        "private:factory/swriter", "_blank", 0, uno::Sequence<beans::PropertyValue>());
-    *created = component.is();
-    uno::Reference<text::XTextDocument> document(component, uno::UNO_QUERY_THROW);
-
-    uno::Reference<text::XText> body = document->getText();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            body->insertControlCharacter(body->getEnd(), text::ControlCharacter::PARAGRAPH_BREAK,
-                                         false);
-        }
-        if (!lines[i].empty()) {
-            body->insertString(body->getEnd(), FromUtf8(lines[i]), false);
-        }
-    }
+// Shows the document in print preview, not marked as modified.
+void ShowInPrintPreview(const uno::Reference<uno::XComponentContext>& context,
+                        const uno::Reference<frame::XModel>& model) {
+    g_writerStage = "切换到打印预览";
     // The operator has edited nothing: closing the preview asks no question.
-    uno::Reference<frame::XModel> model(document, uno::UNO_QUERY_THROW);
     Unmodified(model);
 
-    g_writerStage = "切换到打印预览";
     uno::Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
     uno::Reference<awt::XWindow> window = frame->getContainerWindow();
     window->setVisible(true);
@@ -187,23 +301,15 @@ void OpenDocument(const uno::Reference<uno::XComponentContext>& context,
     if (top.is()) {
         top->toFront();
     }
-    frame::DispatchHelper::create(context)->executeDispatch(
-        uno::Reference<frame::XDispatchProvider>(frame, uno::UNO_QUERY_THROW), ".uno:PrintPreview",
-        "", 0, uno::Sequence<beans::PropertyValue>());
-
-    // The dispatch reports no failure: wait until the view has become the print preview.
-    for (;;) {
-        // While the view is being replaced the document may have no controller, or one that is
-        // being disposed.
-        try {
-            uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                           uno::UNO_QUERY);
-            if (controller.is() && controller->getViewControllerName() == "PrintPreview") {
-                break;
-            }
-        } catch (const lang::DisposedException&) {
+    if (!InPrintPreview(model)) {
+        // A LibreOffice that numbers its views otherwise: switch over.
+        frame::DispatchHelper::create(context)->executeDispatch(
+            uno::Reference<frame::XDispatchProvider>(frame, uno::UNO_QUERY_THROW),
+            ".uno:PrintPreview", "", 0, uno::Sequence<beans::PropertyValue>());
+        // The dispatch reports no failure: wait until the view has become the print preview.
+        while (!InPrintPreview(model)) {
+            std::this_thread::sleep_for(kRetry);
         }
-        std::this_thread::sleep_for(kRetry);
     }
     Unmodified(model);
 }
@@ -214,18 +320,21 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
                                       const std::vector<std::string>& lines) {
     try {
         const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
-        bool created = false;
+        const RecordFile record(FlatOdt(lines));
         // A LibreOffice that is ending while it is reached shows as a disposed bridge: reach
         // (or start) one anew, once, as long as no document has been made.
         for (int attempt = 0;; ++attempt) {
+            Made made;
             try {
-                OpenDocument(Connect(local, programDir, pipe), lines, &created);
-                return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
+                made = MakeDocument(local, programDir, pipe, record);
             } catch (const lang::DisposedException&) {
-                if (attempt > 0 || created) {
+                if (attempt > 0) {
                     throw;
                 }
+                continue;
             }
+            ShowInPrintPreview(made.office, made.model);
+            return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
         }
     } catch (const Failure& failure) {
         return failure.Result();
