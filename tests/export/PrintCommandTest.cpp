@@ -65,9 +65,7 @@ TEST_F(AppFixture, PrintWhileLibreOfficeHangsKeepsTheWindowWorking) {
     // A frame of the instrument is shown.
     com1.Write(kProgressFrame);
     EXPECT_TRUE(WaitFor(
-        [&] {
-            return frame->GetConsoleView()->m_strScreen.contains(QStringLiteral("测试中……5%"));
-        },
+        [&] { return frame->GetConsoleView()->m_strScreen.contains(QStringLiteral("测试中……5%")); },
         5000))
         << frame->GetConsoleView()->m_strScreen.toStdString();
     // Pressing 打印 again is refused with a message.

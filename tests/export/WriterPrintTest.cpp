@@ -217,13 +217,15 @@ TEST_F(WriterPrintTest, EachPrintOpensANewUnmodifiedDocumentWithThePanelLinesInP
     EXPECT_FALSE(Modified(secondDocument));
     EXPECT_EQ(Paragraphs(firstDocument), kResultLines);
 
-    // The operator ends LibreOffice; the next print starts it again.
+    // The operator ends LibreOffice; the next print starts it again. Characters with a meaning
+    // in the document's markup, tabs and runs of blanks arrive as they are.
     m_office.Stop();
-    ASSERT_GE(Print(QStringLiteral("a\r\nb")), 0);
+    ASSERT_GE(Print(QStringLiteral("a <&> \"'\tb\r\n  x  y ")), 0);
     EXPECT_TRUE(m_boxes.empty()) << Boxes();
     documents = OfficeView(m_office).Documents();
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(Paragraphs(documents[0]), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(Paragraphs(documents[0]),
+              (QStringList{QStringLiteral("a <&> \"'\tb"), QStringLiteral("  x  y ")}));
 }
 
 // A LibreOffice that hangs: the helper reports it before the limit; a helper that hangs itself
