@@ -35,9 +35,13 @@ fi
 
 cmake -S . -B build -G Ninja >/dev/null
 targets=(quorix)
-# The simulator is a target of its own; builds without it still start the program.
+# The simulator and the print helper are targets of their own; builds without them still
+# start the program.
 if grep -q 'quorix-sim' build/build.ninja 2>/dev/null; then
     targets+=(quorix-sim)
+fi
+if grep -q 'quorix-print' build/build.ninja 2>/dev/null; then
+    targets+=(quorix-print)
 fi
 cmake --build build -j "${QUORIX_JOBS:-$(nproc)}" --target "${targets[@]}"
 
@@ -60,6 +64,10 @@ ports_dir="$run_dir/ports"
 mkdir -p "$ports_dir"
 rm -f "$ports_dir/com1"
 cp -f build/bin/quorix "$run_dir/quorix"
+# The print command looks for quorix-print beside the program.
+if [ -x build/bin/quorix-print ]; then
+    cp -f build/bin/quorix-print "$run_dir/quorix-print"
+fi
 printf '1;9600' >"$run_dir/Config.ini"
 export QUORIX_PORTS_DIR="$ports_dir"
 
