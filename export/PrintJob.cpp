@@ -59,11 +59,15 @@ CPrintJob::CPrintJob(QWidget* parent) : QObject(parent), m_parent(parent) {
 }
 
 CPrintJob::~CPrintJob() {
-    // The window closes without waiting: the helper is ended, LibreOffice runs on.
+    // The window closes without waiting: the helper is ended (asked first, so that it removes
+    // its files), LibreOffice runs on.
     if (m_process != nullptr) {
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(1000);
+        m_process->terminate();
+        if (!m_process->waitForFinished(300)) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
     }
 }
 
@@ -171,9 +175,11 @@ void CPrintJob::Done(bool shown, const QString& message) {
         m_process = nullptr;
         process->disconnect(this);
         if (process->state() != QProcess::NotRunning) {
-            // Ended now; deleted once it is gone, without waiting for it here.
+            // Asked to end (it removes its files), killed a second later if it has not;
+            // deleted once it is gone, without waiting for it here.
             connect(process, &QProcess::finished, process, &QObject::deleteLater);
-            process->kill();
+            process->terminate();
+            QTimer::singleShot(1000, process, [process] { process->kill(); });
         } else {
             process->deleteLater();
         }

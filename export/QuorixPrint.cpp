@@ -4,6 +4,7 @@
 // slowly, hangs or is missing never holds up the program's window. The only executable that
 // loads LibreOffice's UNO libraries; the program hands it their folder in LD_LIBRARY_PATH.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,10 +35,17 @@ std::mutex g_reportLock;
 // that does not answer.
 [[noreturn]] void Report(PrintStatus status, const std::string& line) {
     g_reportLock.lock();
+    RemoveRecordFile();
     const std::string text = line + "\n";
     fwrite(text.data(), 1, text.size(), stdout);
     fflush(stdout);
     _exit(status);
+}
+
+// Asked to end (the program closes, or gives up on this process): leave no file behind.
+void OnEndSignal(int signal) {
+    RemoveRecordFile();
+    _exit(128 + signal);
 }
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -62,6 +70,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigaction(signal, &action, nullptr);
+    }
     std::optional<std::string> office;
     long deadlineMs = kDefaultDeadlineMs;
     for (int i = 1; i < argc; ++i) {

@@ -34,6 +34,17 @@ using rtl::OUString;
 std::atomic<const char*> g_writerStage{"准备"};
 
 namespace {
+// The record file while it exists, for RemoveRecordFile.
+char g_recordPath[4096];
+}  // namespace
+
+void RemoveRecordFile() {
+    if (g_recordPath[0] != '\0') {
+        unlink(g_recordPath);
+    }
+}
+
+namespace {
 
 // How often a LibreOffice being started is asked again for its pipe, and a view being switched
 // for its name: small against LibreOffice's own start, so that the preview follows it closely.
@@ -172,6 +183,9 @@ public:
             throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(errno));
         }
         m_path = path;
+        if (path.size() < sizeof g_recordPath) {
+            memcpy(g_recordPath, path.c_str(), path.size() + 1);
+        }
         const char* data = content.data();
         size_t size = content.size();
         while (size > 0) {
@@ -192,6 +206,7 @@ public:
         }
     }
     ~RecordFile() {
+        g_recordPath[0] = '\0';
         if (!m_path.empty()) {
             unlink(m_path.c_str());
         }

@@ -19,6 +19,10 @@ struct WriterResult {
 // What the session is doing, for a report when it takes too long. Set as it goes.
 extern std::atomic<const char*> g_writerStage;
 
+// Removes the file the record is handed to LibreOffice in, if there is one now. Safe in a
+// signal handler, for a process that ends before the session is over.
+void RemoveRecordFile();
+
 // Opens lines (UTF-8) as the paragraphs of a new Writer document of the LibreOffice whose
 // program folder is programDir, listening on pipe; shows its window in print preview, not
 // marked as modified. Starts that LibreOffice when none listens.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -149,6 +151,14 @@ protected:
         QObject::connect(m_job.get(), &CPrintJob::StatusText,
                          [this](const QString& text, int) { m_status.push_back(text); });
         m_office.Prepare();
+        // The helper's files go here.
+        ASSERT_TRUE(m_tmp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    }
+
+    // What the helpers have left behind (LibreOffice keeps files of its own here too).
+    QStringList LeftFiles() const {
+        return QDir(m_tmp.path()).entryList({QStringLiteral("quorix-*")}, QDir::AllEntries);
     }
     void TearDown() override {
         m_job.reset();
@@ -176,6 +186,7 @@ protected:
     }
 
     OfficeEnvironment m_office;
+    QTemporaryDir m_tmp;
     std::unique_ptr<CPrintJob> m_job;
     std::vector<bool> m_finished;
     std::vector<QString> m_status;
@@ -226,6 +237,7 @@ TEST_F(WriterPrintTest, EachPrintOpensANewUnmodifiedDocumentWithThePanelLinesInP
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(Paragraphs(documents[0]),
               (QStringList{QStringLiteral("a <&> \"'\tb"), QStringLiteral("  x  y ")}));
+    EXPECT_EQ(LeftFiles(), QStringList());
 }
 
 // A LibreOffice that hangs: the helper reports it before the limit; a helper that hangs itself
