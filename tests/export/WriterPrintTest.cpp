@@ -153,6 +153,7 @@ protected:
         m_office.Prepare();
         // The helper's files go here.
         ASSERT_TRUE(m_tmp.isValid());
+        m_previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
     }
 
@@ -162,6 +163,7 @@ protected:
     }
     void TearDown() override {
         m_job.reset();
+        qputenv("TMPDIR", m_previousTmp);
         SetBoxResponder(m_previousBox);
     }
 
@@ -187,6 +189,7 @@ protected:
 
     OfficeEnvironment m_office;
     QTemporaryDir m_tmp;
+    QByteArray m_previousTmp;
     std::unique_ptr<CPrintJob> m_job;
     std::vector<bool> m_finished;
     std::vector<QString> m_status;
