@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "export/OfficeLocation.h"
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
@@ -292,11 +293,95 @@ TEST_F(WriterPrintTest, HungLibreOfficeOrHelperIsEndedAndReported) {
     EXPECT_TRUE(WaitFor([helper] { return kill(static_cast<pid_t>(helper), 0) != 0; }, 10000))
         << "the helper was not ended";
 
+    // A helper that dies is reported as such.
+    m_boxes.clear();
+    m_job->Start(kResultScreen);
+    const qint64 dying = m_job->HelperProcessId();
+    ASSERT_GT(dying, 0);
+    kill(static_cast<pid_t>(dying), SIGKILL);
+    ASSERT_TRUE(WaitFor([this] { return m_finished.size() == 4; }, 60000));
+    EXPECT_FALSE(m_finished.back());
+    ASSERT_EQ(m_boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("打印程序 quorix-print 出错，无法打印测试记录。\n"
+                                              "quorix-print 异常终止。"));
+    EXPECT_FALSE(m_job->IsRunning());
+
     // LibreOffice answers again: printing works at once.
     m_office.Signal(SIGCONT);
     m_boxes.clear();
     ASSERT_GE(Print(QStringLiteral("again")), 0);
     EXPECT_TRUE(m_finished.back()) << Boxes();
+}
+
+// A LibreOffice whose soffice fails to start, found first in PATH: the helper's report reaches
+// the operator as the matching message, and a second print gets the same.
+TEST_F(WriterPrintTest, LibreOfficeThatFailsToStartIsReported) {
+    // An installation of links to the real one, but with an soffice that fails.
+    const QTemporaryDir fake;
+    ASSERT_TRUE(fake.isValid());
+    const QString program = fake.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QDir real(QString::fromStdString(m_office.ProgramDir()));
+    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != QStringLiteral("soffice")) {
+            ASSERT_TRUE(QFile::link(real.filePath(name), program + u'/' + name));
+        }
+    }
+    QFile soffice(program + QStringLiteral("/soffice"));
+    ASSERT_TRUE(soffice.open(QIODevice::WriteOnly));
+    soffice.write("#!/bin/sh\nexit 3\n");
+    soffice.close();
+    soffice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(program) + ':' + path);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_boxes.clear();
+        ASSERT_GE(Print(kResultScreen), 0);
+        EXPECT_FALSE(m_finished.back());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, QStringLiteral("系统提示"));
+        EXPECT_EQ(m_boxes[0].text, QStringLiteral("LibreOffice 无法启动，无法打印测试记录。\n") +
+                                       program + QStringLiteral("/soffice 异常退出（退出码 3）。"));
+        EXPECT_FALSE(m_job->IsRunning());
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(LeftFiles(), QStringList());
+}
+
+// The helper on its own: wrong arguments and a folder without LibreOffice, each with its exit
+// status and one line.
+TEST(QuorixPrint, ReportsByExitStatusAndOneLine) {
+    const std::optional<std::string> office = FindOfficeProgramDir(DefaultOfficeSearch());
+    ASSERT_TRUE(office.has_value());
+    const QString helper = QStringLiteral(QUORIX_PRINT_HELPER);
+    const struct {
+        QStringList arguments;
+        int status;
+        QString line;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, 2, QStringLiteral("quorix-print: unknown argument --bogus")},
+        {{QStringLiteral("--deadline-ms"), QStringLiteral("0")},
+         2,
+         QStringLiteral("quorix-print: bad --deadline-ms value")},
+        {{QStringLiteral("--office")}, 2, QStringLiteral("quorix-print: --office needs a value")},
+        {{QStringLiteral("--office"), QStringLiteral("/nonexistent/program")},
+         3,
+         QStringLiteral("未找到 LibreOffice：/nonexistent/program 中没有 soffice。")},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(*office));
+        process.setProcessEnvironment(environment);
+        process.start(helper, c.arguments);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), c.line + u'\n');
+    }
 }
 
 }  // namespace
