@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the
+# Installs what is missing, builds, and runs every test: the normal build (and its serial,
+# protocol, application and export tests once more as an ordinary user), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer build of the
 # Qt-free code and a bounded fuzz run of the response receiver. Exits non-zero on any failure.
 set -euo pipefail
@@ -22,6 +23,37 @@ cmake --build build -j "$jobs"
 
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "tests as an ordinary user: serial, protocol, application and export"
+# Operators are not root: root may open any device and ignores exclusive use, which would
+# hide exactly what they meet. Run as root (CI), this stage makes its own user.
+if [ "$(id -u)" -eq 0 ]; then
+    tester=quorix-tester
+    if ! id -u "$tester" >/dev/null 2>&1; then
+        useradd --system --user-group --no-create-home --home-dir /nonexistent \
+            --shell /usr/sbin/nologin "$tester"
+    fi
+    # The user reads the build tree and passes through every folder above it.
+    chmod -R a+rX build
+    dir=$root
+    while [ "$dir" != / ]; do
+        if ! runuser -u "$tester" -- test -x "$dir"; then
+            chmod o+x "$dir"
+            echo "made $dir searchable for $tester"
+        fi
+        dir=$(dirname "$dir")
+    done
+    # ctest keeps its log in the test folder: give the user a folder of its own that
+    # leads into the build tree.
+    unpriv=$(mktemp -d)
+    trap 'rm -rf "$unpriv"' EXIT
+    echo "subdirs(\"$root/build\")" >"$unpriv/CTestTestfile.cmake"
+    chown -R "$tester" "$unpriv"
+    runuser -u "$tester" -- env HOME="$unpriv" TMPDIR=/tmp \
+        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|protocol|app|export'
+else
+    echo "already running as $(id -un): the tests above ran unprivileged"
+fi
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined >/dev/null

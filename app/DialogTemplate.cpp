@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/AppIcons.h"
+#include "platform/ComboRows.h"
 #include "platform/DialogUnits.h"
 
 namespace {
@@ -45,20 +46,23 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             du.Place(label, item.x, item.y, item.w, item.h);
             return label;
         }
-        case DlgItemKind::DropDownCombo: {
+        case DlgItemKind::DropDownCombo:
+        case DlgItemKind::DropDownList: {
             // The table's height is that of the opened list; the field keeps its own height.
             auto* combo = new QComboBox(dialog);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            // The field's text never selects a list entry: no completer, and a field whose
-            // editing ends (Enter, focus elsewhere) leaves the selection as it is.
-            combo->setCompleter(nullptr);
-            QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
-                                static_cast<const char*>(nullptr));
+            if (item.kind == DlgItemKind::DropDownCombo) {
+                combo->setEditable(true);
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                // The field's text never selects a list entry: no completer, and a field
+                // whose editing ends (Enter, focus elsewhere) leaves the selection as it is.
+                combo->setCompleter(nullptr);
+                QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
+                                    static_cast<const char*>(nullptr));
+            }
             const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
             const int field = combo->sizeHint().height();
             combo->setGeometry(rect.x(), rect.y(), rect.width(), field);
-            const int row = combo->fontMetrics().height() + 2;
+            const int row = ComboRowHeight(combo->font());
             combo->setMaxVisibleItems(std::max(1, (rect.height() - field) / row));
             return combo;
         }
@@ -75,8 +79,10 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
 
 std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
     dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
-    dialog->setFont(SongFont(tmpl.fontPoints));
-    const CDialogUnits du(dialog->font());
+    // Laid out in the units of the Song face the table was drawn for; drawn in a face whose
+    // Latin letters match its Chinese.
+    dialog->setFont(TextFont(tmpl.fontPoints));
+    const CDialogUnits du(SongFont(tmpl.fontPoints));
     dialog->setFixedSize(du.MapSize(tmpl.cx, tmpl.cy));
 
     std::vector<QWidget*> widgets;
@@ -85,6 +91,11 @@ std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
         QWidget* widget = CreateItem(dialog, item, du);
         widget->setProperty("ctrlId", item.nId);
         widgets.push_back(widget);
+    }
+    for (QWidget* widget : widgets) {
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            FitComboRows(combo);
+        }
     }
     return widgets;
 }

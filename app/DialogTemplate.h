@@ -9,7 +9,16 @@
 class QDialog;
 class QWidget;
 
-enum class DlgItemKind { DefPushButton, PushButton, GroupBox, Static, DropDownCombo, Icon };
+// DropDownCombo has an editable field; DropDownList only offers its list.
+enum class DlgItemKind {
+    DefPushButton,
+    PushButton,
+    GroupBox,
+    Static,
+    DropDownCombo,
+    DropDownList,
+    Icon
+};
 
 struct DlgItem {
     int nId;  // 0 for items that are never addressed (IDC_STATIC)

@@ -98,6 +98,12 @@ QString FormatPortOpenedText(int nPort, int nBaud) {
     return QStringLiteral("COM%1已打开，波特率为%2bps").arg(nPort).arg(nBaud);
 }
 
+QString FormatPortInUseText(int nPort, const std::string& strDevice) {
+    return QStringLiteral("串口COM%1（%2）正被其他程序使用，请先关闭该程序再打开串口")
+        .arg(nPort)
+        .arg(QString::fromStdString(strDevice));
+}
+
 CMainFrame::CMainFrame(int nPort, int nBaud, std::string strAppDir, QWidget* parent)
     : QMainWindow(parent),
       m_strAppDir(std::move(strAppDir)),
@@ -273,12 +279,27 @@ void CMainFrame::OpenConfiguredPort(int nPort, int nBaud) {
     }
     if (m_pLink->IsPortOpen()) {
         ReportPortOpened(nPort, nBaud);
+    } else if (nPort >= 1) {
+        // A second copy of the program, or another serial program, has the port.
+        ReportPortInUse(nPort);
     }
 }
 
 void CMainFrame::ReportPortOpened(int nPort, int nBaud) {
     m_bPortGoneReported = false;
+    m_nPortInUse = nPort;
+    m_nBaudInUse = nBaud;
+    // Nothing of a frame begun on another line (or before a reopen) belongs to this one.
+    m_receiver.Reset();
     SetPaneText(m_nPanePort, FormatPortOpenedText(nPort, nBaud));
+}
+
+bool CMainFrame::ReportPortInUse(int nPort) {
+    if (!m_pLink->m_port.IsInUseElsewhere()) {
+        return false;
+    }
+    ShowMessage(this, FormatPortInUseText(nPort, m_pLink->m_port.GetDevicePath()));
+    return true;
 }
 
 void CMainFrame::SetPaneText(int nIndex, const QString& text) {
@@ -330,6 +351,9 @@ void CMainFrame::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*
         case WM_PORT_RXCHAR:
             m_receiver.OnPortRxChar(static_cast<uint8_t>(wParam));
             break;
+        case WM_PORT_IDLE:
+            m_receiver.DropPartialFrame();
+            break;
         case WM_PORT_GONE:
             OnPortGone();
             break;
@@ -348,17 +372,24 @@ void CMainFrame::OnPortGone() {
         return;
     }
     m_bPortGoneReported = true;
+    ShowPortClosed();
+    ShowMessage(this, QStringLiteral("串口设备已断开，请检查连接后重新进行通讯设置"));
+}
+
+void CMainFrame::ShowPortClosed() {
+    m_receiver.Reset();
     SetPaneText(m_nPanePort, kNoPort);
     // Without the line the instrument is no longer connected either.
-    if (m_pLink->IsConnected()) {
-        m_pLink->SetConnected(false);
-    }
+    m_pLink->SetConnected(false);
     SetToolBarButtonText(0, kConnectCaption);
     SetPaneText(m_nPaneDevice, kNoDevice);
+    if (m_pConsole != nullptr) {
+        // A run cut off by the lost line ends here.
+        m_pConsole->OnConnectionLost();
+    }
     if (m_pView != nullptr) {
         m_pView->OnDisconnected();
     }
-    ShowMessage(this, QStringLiteral("串口设备已断开，请检查连接后重新进行通讯设置"));
 }
 
 // ---- commands ----
@@ -381,11 +412,12 @@ void CMainFrame::OnConnect() {
 
 void CMainFrame::OnSettings() {
     if (m_pLink->IsPortOpen()) {
-        // Closing leaves the device pane, the connect caption and the connected flag alone.
         if (ShowMessage(this, QStringLiteral("串口已连接，是否需要关闭？"), BoxButtons::YesNo) ==
             BoxAnswer::Yes) {
             m_pLink->ClosePort();
-            SetPaneText(m_nPanePort, kNoPort);
+            // The window then looks as after the line has gone, without that report.
+            m_bPortGoneReported = true;
+            ShowPortClosed();
         }
         return;
     }

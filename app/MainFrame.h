@@ -29,6 +29,8 @@ class QToolBar;
 QString FormatClockText(const QDateTime& time);
 // "COM%d已打开，波特率为%dbps"
 QString FormatPortOpenedText(int nPort, int nBaud);
+// The port could not be opened because another program holds it; names the device.
+QString FormatPortInUseText(int nPort, const std::string& strDevice);
 
 class CMainFrame : public QMainWindow, public CPortOwner, public CResponseHandler {
     Q_OBJECT
@@ -46,6 +48,13 @@ public:
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     // Shows the newly opened port in the port pane.
     void ReportPortOpened(int nPort, int nBaud);
+    // Tells the operator that port nPort is held by another program, when that is why the
+    // last open failed; false (and nothing shown) otherwise.
+    bool ReportPortInUse(int nPort);
+    // The port and rate opened last (COM1 and 9600 before any): the settings dialog offers
+    // them again.
+    int GetPortInUse() const { return m_nPortInUse; }
+    int GetBaudInUse() const { return m_nBaudInUse; }
     const std::string& GetAppDir() const { return m_strAppDir; }
     // The handler that responses are forwarded to (the console view).
     CResponseHandler* GetView() const { return m_pView; }
@@ -109,6 +118,9 @@ private:
     void CreateView();
     void OpenConfiguredPort(int nPort, int nBaud);
     void OnPortGone();
+    // The window without a port: panes, connect caption, connected flag, receiver and
+    // console as after the line has gone.
+    void ShowPortClosed();
     void UpdateLockIndicators();
     // Hands a response on to the console view; dropped while there is none.
     template <typename... Params, typename... Args>
@@ -132,5 +144,7 @@ private:
     QAction* m_pViewStatusBar = nullptr;
     QTimer m_clockTimer;
     bool m_bPortGoneReported = false;
+    int m_nPortInUse = 1;
+    int m_nBaudInUse = 9600;
     CPrintJob* m_pPrintJob = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -45,14 +46,19 @@ void CFwNumEdt::SetMaxLen(int n) {
 }
 
 bool CFwNumEdt::OnChar(char32_t nChar) {
-    if (m_nMaxLen != 0 && ByteLength(text()) >= m_nMaxLen && nChar != 8) {
-        return false;
+    if (nChar == 8) {
+        return true;
     }
-    if (IsMemoKeyChar(nChar)) {
+    if (IsMemoKeyChar(nChar) && Fits(1)) {
         return true;
     }
     MessageBeep();
     return false;
+}
+
+bool CFwNumEdt::Fits(qsizetype nChars) const {
+    // Typed characters replace the selection.
+    return m_nMaxLen == 0 || ByteLength(text()) - ByteLength(selectedText()) + nChars <= m_nMaxLen;
 }
 
 void CFwNumEdt::MessageBeep() {
@@ -94,15 +100,16 @@ void CFwNumEdt::keyPressEvent(QKeyEvent* event) {
 
 void CFwNumEdt::inputMethodEvent(QInputMethodEvent* event) {
     // Text composed by an input method arrives here instead of as key presses; it is held to
-    // the same rule, so Chinese text cannot be typed in either way.
+    // the same rules as a whole, so Chinese text cannot be typed in either way.
     const QList<uint> chars = event->commitString().toUcs4();
-    for (const uint ch : chars) {
-        if (!OnChar(ch)) {
-            QInputMethodEvent dropped;
-            QLineEdit::inputMethodEvent(&dropped);
-            event->accept();
-            return;
-        }
+    const bool bMemoChars =
+        std::all_of(chars.begin(), chars.end(), [](uint ch) { return IsMemoKeyChar(ch); });
+    if (!chars.isEmpty() && (!bMemoChars || !Fits(chars.size()))) {
+        MessageBeep();
+        QInputMethodEvent dropped;
+        QLineEdit::inputMethodEvent(&dropped);
+        event->accept();
+        return;
     }
     QLineEdit::inputMethodEvent(event);
 }

@@ -25,3 +25,9 @@ std::string MemoCodesToText(const uint8_t* codes, size_t n) {
     }
     return text;
 }
+
+std::string MemoDisplayText(const uint8_t* codes) {
+    std::string text = MemoCodesToText(codes, kMemoLength);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}

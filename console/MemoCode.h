@@ -27,3 +27,7 @@ MemoCodeBlock MemoTextToCodes(std::string_view text);
 
 // The text of n codes.
 std::string MemoCodesToText(const uint8_t* codes, size_t n);
+
+// The text of a memo's eight codes as the console shows it: without the trailing blanks that
+// pad a shorter text to eight places, which saving adds back.
+std::string MemoDisplayText(const uint8_t* codes);

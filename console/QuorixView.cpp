@@ -11,10 +11,13 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "console/FwNumEdt.h"
 #include "console/MemoCode.h"
+#include "platform/ComboRows.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
@@ -22,22 +25,36 @@
 namespace {
 
 // Form 101 is laid out in dialog units of its font, a Song-style CJK face of 9 points.
+constexpr double kFormFontPoints = 9;
 constexpr int kFormWidthDu = 699;
 constexpr int kFormHeightDu = 332;
+// The form grows in steps of an eighth while the larger form still fits the window.
+constexpr int kScaleSteps = 8;
+// Height of the form's edit fields, and at most of its combo boxes' fields.
+constexpr int kFieldHeightDu = 14;
+// The history list's 编号 column, in pixels at scale 1.
+constexpr int kNumberColumnWidth = 40;
 
-// The status panel's font: Song style, 25 pixels from the top of the highest glyph to the
-// bottom of the lowest (the cell height), default weight.
-const QFont& ScreenFont() {
-    static const QFont font = [] {
-        QFont f = SongFont(9);
-        int nPixels = 25;
-        f.setPixelSize(nPixels);
-        while (nPixels > 1 && QFontMetrics(f).height() > 25) {
-            f.setPixelSize(--nPixels);
-        }
-        return f;
-    }();
-    return font;
+// The status panel's font: Song style, 25 pixels (at scale 1) from the top of the highest
+// glyph to the bottom of the lowest (the cell height), default weight.
+QFont ScreenFont(double dScale) {
+    QFont f = SongFont(kFormFontPoints);
+    const int nCell = static_cast<int>(std::lround(25 * dScale));
+    int nPixels = nCell;
+    f.setPixelSize(nPixels);
+    while (nPixels > 1 && QFontMetrics(f).height() > nCell) {
+        f.setPixelSize(--nPixels);
+    }
+    return f;
+}
+
+// Group boxes are captioned on their frame's top line, as those of dialog forms are.
+QString GroupBoxStyle(double dScale) {
+    return QStringLiteral(
+               "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
+               "QGroupBox::title { subcontrol-origin: margin; left: %1px; padding: 0 %2px; }")
+        .arg(std::lround(7 * dScale))
+        .arg(std::lround(2 * dScale));
 }
 
 // Screens are CR LF joined; the label breaks lines on LF alone.
@@ -64,23 +81,23 @@ int SelectedIndex(const QComboBox* pCombo) {
 }
 
 CQuorixView::CQuorixView(QWidget* parent) : QScrollArea(parent) {
-    // The form keeps its size inside the view; a smaller window scrolls it.
+    // The form keeps its layout inside the view, centred; a smaller window scrolls it.
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignCenter);
     m_pForm = new QWidget;
-    setFont(SongFont(9));
-    m_pForm->setFont(font());
+    setFont(TextFont(kFormFontPoints));
     CreateControls();
-    m_pForm->setMinimumSize(FormSize());
     setWidget(m_pForm);
+    ApplyScale(1.0);
 }
 
 CQuorixView::~CQuorixView() = default;
 
 void CQuorixView::CreateControls() {
-    const CDialogUnits du(font());
+    // Controls get their geometry from ApplyScale.
     auto place = [&](QWidget* w, int nId, int x, int y, int cx, int cy) {
-        du.Place(w, x, y, cx, cy);
+        m_placed.push_back({w, QRect(x, y, cx, cy)});
         w->setProperty("controlId", nId);
         if (nId > 0) {
             w->setObjectName(QStringLiteral("IDC_%1").arg(nId));
@@ -90,10 +107,6 @@ void CQuorixView::CreateControls() {
     };
     auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
         auto* g = new QGroupBox(caption, m_pForm);
-        // The caption sits on the frame's top line, as group boxes of dialog forms do.
-        g->setStyleSheet(QStringLiteral(
-            "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
-            "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
         place(g, nId, x, y, cx, cy);
         return g;
     };
@@ -108,8 +121,9 @@ void CQuorixView::CreateControls() {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->addItems(entries);
-        place(c, nId, x, y, cx, 14);
-        c->resize(c->width(), c->sizeHint().height());
+        FitComboRows(c);
+        // The field keeps its own height, whatever the table gives the opened list.
+        place(c, nId, x, y, cx, kFieldHeightDu);
         return c;
     };
     auto button = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
@@ -126,6 +140,8 @@ void CQuorixView::CreateControls() {
     };
     auto memoEdit = [&](int nId, int x, int y, int cx, int cy) {
         auto* e = new CFwNumEdt(m_pForm);
+        // Typing stops at the eight places of a memo, with the beep of a refused character.
+        e->SetMaxLen(static_cast<int>(kMemoLength));
         place(e, nId, x, y, cx, cy);
         return e;
     };
@@ -196,10 +212,6 @@ void CQuorixView::CreateControls() {
     m_listHistory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listHistory->verticalHeader()->hide();
-    // Rows as high as a line of the list's text, as report lists have them.
-    const int nRowHeight = m_listHistory->fontMetrics().height() + 4;
-    m_listHistory->verticalHeader()->setMinimumSectionSize(nRowHeight);
-    m_listHistory->verticalHeader()->setDefaultSectionSize(nRowHeight);
     m_listHistory->viewport()->installEventFilter(this);
 
     // Message map.
@@ -221,8 +233,60 @@ void CQuorixView::CreateControls() {
     connect(m_comboFrequency, &QComboBox::activated, this, [this] { OnSelchangeFrequency(); });
 }
 
+void CQuorixView::ApplyScale(double dScale) {
+    m_dScale = dScale;
+    m_pForm->setFont(TextFont(kFormFontPoints * dScale));
+    const CDialogUnits du(SongFont(kFormFontPoints), dScale);
+    for (const SPlacedControl& placed : m_placed) {
+        const QRect& r = placed.rectDu;
+        QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
+        if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
+            // The field is as high as the edits of the form, so that the two frequency
+            // combos, 17 units apart, never overlap.
+            rect.setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
+        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(placed.pWidget)) {
+            // The eight places of a memo fit the field whatever the characters.
+            pMemo->setFont(FixedPitchTextFont(kFormFontPoints * dScale));
+        } else if (auto* pGroup = qobject_cast<QGroupBox*>(placed.pWidget)) {
+            // A widget with a style sheet of its own does not follow its parent's font.
+            pGroup->setStyleSheet(GroupBoxStyle(dScale));
+            pGroup->setFont(m_pForm->font());
+        }
+        placed.pWidget->setGeometry(rect);
+    }
+
+    // The list's header keeps a font of its own.
+    m_listHistory->horizontalHeader()->setFont(m_pForm->font());
+    // Rows as high as a line of the list's text, as report lists have them; 编号 keeps its
+    // width and 测试时间 takes the rest of the list's width.
+    const int nRowHeight = m_listHistory->fontMetrics().height() + 4;
+    m_listHistory->verticalHeader()->setMinimumSectionSize(nRowHeight);
+    m_listHistory->verticalHeader()->setDefaultSectionSize(nRowHeight);
+    if (m_listHistory->columnCount() > 0) {
+        m_listHistory->setColumnWidth(0,
+                                      static_cast<int>(std::lround(kNumberColumnWidth * dScale)));
+    }
+
+    if (m_bInitialised) {
+        m_staticScreen->setFont(ScreenFont(dScale));
+    }
+    m_pForm->resize(du.MapSize(kFormWidthDu, kFormHeightDu));
+}
+
+void CQuorixView::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    const QSize room = maximumViewportSize();
+    const QSize form = FormSize();
+    const double dFit = std::min(static_cast<double>(room.width()) / form.width(),
+                                 static_cast<double>(room.height()) / form.height());
+    const double dScale = std::max(1.0, std::floor(dFit * kScaleSteps) / kScaleSteps);
+    if (dScale != m_dScale) {
+        ApplyScale(dScale);
+    }
+}
+
 QSize CQuorixView::FormSize() const {
-    const CDialogUnits du(font());
+    const CDialogUnits du(SongFont(kFormFontPoints));
     return du.MapSize(kFormWidthDu, kFormHeightDu);
 }
 
@@ -281,8 +345,10 @@ void CQuorixView::OnInitialUpdate() {
     m_listHistory->setColumnCount(2);
     m_listHistory->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("测试时间")});
     m_listHistory->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_listHistory->setColumnWidth(0, 40);
-    m_listHistory->setColumnWidth(1, 140);
+    // 测试时间 takes what 编号 leaves of the list's width: no column reaches beyond the list,
+    // so the list never scrolls sideways.
+    m_listHistory->setColumnWidth(0, static_cast<int>(std::lround(kNumberColumnWidth * m_dScale)));
+    m_listHistory->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
 
     m_listHistory->hide();
     m_groupHistory->hide();
@@ -295,7 +361,7 @@ void CQuorixView::OnInitialUpdate() {
     m_editTester->setText(zeros);
     m_editLocation->setText(zeros);
 
-    m_staticScreen->setFont(ScreenFont());
+    m_staticScreen->setFont(ScreenFont(m_dScale));
     m_staticScreen->update();
 }
 

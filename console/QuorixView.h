@@ -1,6 +1,7 @@
 #pragma once
-// CQuorixView: the measurement console, form 101, that fills the main window (scrolling the
-// form when the window is smaller). It shows the test parameters and their rules, the status
+// CQuorixView: the measurement console, form 101, in the main window: centred, enlarged as a
+// whole (fonts included) when the window has room for a larger form, scrolled when the window
+// is smaller than the form. It shows the test parameters and their rules, the status
 // panel through which every screen is shown, the memo fields and the history index, and
 // handles the instrument's responses.
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "console/ConsoleIds.h"
 #include "console/Parameters.h"
@@ -70,6 +72,11 @@ public:
     void OnHistoryClear();
     void OnSaveMemo(MemoField field);
 
+    // The port has closed or the instrument has gone: a run in progress ends (its result,
+    // if it has one, stays on screen; otherwise the panel says the connection was lost) and
+    // the start button is ready for a new run.
+    void OnConnectionLost();
+
     // First line of the run screens, from the texts captured when the run started.
     QString RunHeader() const;
 
@@ -101,7 +108,10 @@ public:
     void OnPowerError(uint8_t p0) override;
     void OnPowerOutput() override;
 
+    // The form's own size, at scale 1.
     QSize sizeHint() const override;
+    // How much the form is enlarged: 1, or more in steps of an eighth while it fits the window.
+    double FormScale() const { return m_dScale; }
 
     QString m_strRecordTime;   // test time of the history row clicked last
     QString m_strItem;         // test item text captured at the start of a test
@@ -148,9 +158,18 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A control and its rectangle on the form, in dialog units.
+    struct SPlacedControl {
+        QWidget* pWidget;
+        QRect rectDu;
+    };
+
     void CreateControls();
+    // Font, positions and sizes of everything on the form for scale dScale.
+    void ApplyScale(double dScale);
     QSize FormSize() const;
     CFwNumEdt* MemoEdit(MemoField field) const;
     QPushButton* MemoSaveButton(MemoField field) const;
@@ -158,6 +177,8 @@ private:
     bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
 
     QWidget* m_pForm = nullptr;  // the form's surface, parent of every control
+    std::vector<SPlacedControl> m_placed;
+    double m_dScale = 1.0;
     std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;

@@ -134,8 +134,8 @@ void CQuorixView::OnHistoryRecord(std::span<const uint8_t> payload) {
     }
     const std::array<CFwNumEdt*, 3> edits = {m_editDevice, m_editTester, m_editLocation};
     for (std::size_t i = 0; i < edits.size(); ++i) {
-        edits[i]->setText(QString::fromStdString(
-            MemoCodesToText(payload.data() + kRecordMemoOffsets[i], kMemoLength)));
+        edits[i]->setText(
+            QString::fromStdString(MemoDisplayText(payload.data() + kRecordMemoOffsets[i])));
     }
     ShowScreen(ToQString(RecordScreen(payload.data(), m_strRecordTime.toStdString())));
     m_btnPrint->setEnabled(true);

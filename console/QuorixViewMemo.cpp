@@ -58,10 +58,9 @@ void CQuorixView::OnMemoReceived(std::span<const uint8_t> payload) {
     if (payload.size() < 3 * kMemoLength) {
         return;
     }
-    const QString text = QString::fromLatin1(MemoCodesToText(payload.data(), 3 * kMemoLength));
-    m_editDevice->setText(text.mid(0, kMemoLength));
-    m_editTester->setText(text.mid(kMemoLength, kMemoLength));
-    m_editLocation->setText(text.mid(2 * kMemoLength, kMemoLength));
+    m_editDevice->setText(QString::fromLatin1(MemoDisplayText(payload.data())));
+    m_editTester->setText(QString::fromLatin1(MemoDisplayText(payload.data() + kMemoLength)));
+    m_editLocation->setText(QString::fromLatin1(MemoDisplayText(payload.data() + 2 * kMemoLength)));
 }
 
 void CQuorixView::OnSaveMemo(MemoField field) {

@@ -89,6 +89,20 @@ void CQuorixView::OnStartMeasurement() {
     OnSelchangeTestItem();
 }
 
+void CQuorixView::OnConnectionLost() {
+    const QString caption = m_btnStart->text();
+    if (caption != kCaptionReturn && caption != kCaptionPowerOff) {
+        return;  // no run on screen
+    }
+    // After a result the instrument's print and save were offered: that record stays.
+    if (!m_btnPrint->isEnabled() && !m_btnSave->isEnabled()) {
+        ShowScreen(ToQString(ConnectionLostScreen()));
+    }
+    m_btnPrint->setEnabled(false);
+    m_btnSave->setEnabled(false);
+    OnSelchangeTestItem();
+}
+
 void CQuorixView::OnInstrumentPrint() {
     m_btnPrint->setEnabled(false);
     if (g_pDeviceLink != nullptr) {

@@ -73,6 +73,9 @@ std::string PowerErrorScreen(uint8_t code) {
 std::string SwitchingPowerOffScreen() {
     return "\r\n\r\n\r\n     正在关闭电源，请稍候";
 }
+std::string ConnectionLostScreen() {
+    return "\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成";
+}
 std::string PrintingScreen() {
     return "\r\n\r\n\r\n    正在打印，请稍候……";
 }

@@ -32,6 +32,8 @@ std::string PowerOutputScreen(std::string_view header);
 // Power source error 0xb0-0xbc with its code; any other code gives an empty panel.
 std::string PowerErrorScreen(uint8_t code);
 std::string SwitchingPowerOffScreen();
+// A run cut off because the line to the instrument went away.
+std::string ConnectionLostScreen();
 std::string PrintingScreen();
 std::string PrintedScreen();
 std::string SavingScreen();

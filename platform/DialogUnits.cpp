@@ -1,17 +1,18 @@
 #include "platform/DialogUnits.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 namespace {
-// x * numerator / denominator, rounded half away from zero.
-int MulDivRound(int value, int numerator, int denominator) {
-    const long long product = static_cast<long long>(value) * numerator;
-    const long long half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator
-                                         : (product - half) / denominator);
+// value * base * scale / divisor, rounded half away from zero.
+int MapUnits(int value, int base, double scale, int divisor) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * base * scale / divisor));
 }
 }  // namespace
 
@@ -24,7 +25,36 @@ QFont SongFont(double pointSize) {
     return font;
 }
 
-CDialogUnits::CDialogUnits(const QFont& font) {
+namespace {
+// The Song font, or where its face draws Latin letters as thin typewriter glyphs (the AR PL
+// faces), the first of families that is installed, at the same size.
+QFont WithMatchingLatin(double pointSize, std::initializer_list<QString> families) {
+    QFont font = SongFont(pointSize);
+    if (!QFontInfo(font).family().startsWith(QStringLiteral("AR PL"))) {
+        return font;
+    }
+    for (const QString& family : families) {
+        if (QFontDatabase::hasFamily(family)) {
+            QStringList fallbacks = font.families();
+            fallbacks.prepend(family);
+            font.setFamilies(fallbacks);
+            return font;
+        }
+    }
+    return font;
+}
+}  // namespace
+
+QFont TextFont(double pointSize) {
+    return WithMatchingLatin(
+        pointSize, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+}
+
+QFont FixedPitchTextFont(double pointSize) {
+    return WithMatchingLatin(pointSize, {QStringLiteral("Noto Sans Mono CJK SC")});
+}
+
+CDialogUnits::CDialogUnits(const QFont& font, double dScale) : m_dScale(dScale) {
     const QFontMetrics metrics(font);
     // The average width of the 52 Latin letters, rounded: the figure dialog layouts are
     // measured against.
@@ -35,15 +65,15 @@ CDialogUnits::CDialogUnits(const QFont& font) {
     m_nBaseY = std::max(1, metrics.height());
 }
 
-CDialogUnits::CDialogUnits(int nBaseX, int nBaseY)
-    : m_nBaseX(std::max(1, nBaseX)), m_nBaseY(std::max(1, nBaseY)) {}
+CDialogUnits::CDialogUnits(int nBaseX, int nBaseY, double dScale)
+    : m_nBaseX(std::max(1, nBaseX)), m_nBaseY(std::max(1, nBaseY)), m_dScale(dScale) {}
 
 int CDialogUnits::MapX(int x) const {
-    return MulDivRound(x, m_nBaseX, 4);
+    return MapUnits(x, m_nBaseX, m_dScale, 4);
 }
 
 int CDialogUnits::MapY(int y) const {
-    return MulDivRound(y, m_nBaseY, 8);
+    return MapUnits(y, m_nBaseY, m_dScale, 8);
 }
 
 QRect CDialogUnits::MapRect(int x, int y, int w, int h) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog units: dialog layouts are tables in dialog units, placed on screen with the dialog
 // font's average character size (x: width / 4, y: height / 8), so that the proportions of
-// a layout follow its font.
+// a layout follow its font. A scale factor enlarges a whole layout, as its font would.
 
 #include <QFont>
 #include <QRect>
@@ -10,18 +10,33 @@
 class QWidget;
 
 // A Song-style CJK font (the family "宋体" of the layouts), chosen by fontconfig among the
-// installed ones.
+// installed ones. Layouts are measured against it.
 QFont SongFont(double pointSize);
+
+// The font the texts of dialogs and the console are drawn in, at the Song font's size: the
+// Song face itself, or, where that face draws Latin letters as thin typewriter glyphs beside
+// its Chinese (the AR PL faces), a CJK face whose Latin letters match its Chinese (Noto Serif
+// CJK, also a Song style). Layouts stay measured against SongFont.
+QFont TextFont(double pointSize);
+
+// The text font for fields sized to hold a number of characters: Latin letters of one width,
+// half that of a Chinese character, as in the Song face, so that the characters a field was
+// laid out for always fit. The Song face itself, or where its Latin letters are thin, Noto Sans
+// Mono CJK.
+QFont FixedPitchTextFont(double pointSize);
 
 class CDialogUnits {
 public:
-    explicit CDialogUnits(const QFont& font);
+    // Units of font, enlarged by dScale (1 keeps the font's own units).
+    explicit CDialogUnits(const QFont& font, double dScale = 1.0);
     // Units of a font whose average character width and height are known, in pixels.
-    CDialogUnits(int nBaseX, int nBaseY);
+    CDialogUnits(int nBaseX, int nBaseY, double dScale = 1.0);
 
-    // Average character width (of the Latin letters) and height of the font, in pixels.
+    // Average character width (of the Latin letters) and height of the font, in pixels,
+    // before scaling.
     int BaseX() const { return m_nBaseX; }
     int BaseY() const { return m_nBaseY; }
+    double Scale() const { return m_dScale; }
 
     int MapX(int x) const;
     int MapY(int y) const;
@@ -34,4 +49,5 @@ public:
 private:
     int m_nBaseX;
     int m_nBaseY;
+    double m_dScale;
 };

@@ -85,10 +85,39 @@ void CResponseReceiver::OnPortRxChar(uint8_t b) {
 
     const size_t before = m_frames.size();
     Settle();
+    PostCompleted(before);
+}
+
+void CResponseReceiver::PostCompleted(size_t nBefore) {
     // Posted once the receive state is consistent again, one call per completed frame.
-    for (size_t i = before; i < m_frames.size() && m_postFrame; ++i) {
+    for (size_t i = nBefore; i < m_frames.size() && m_postFrame; ++i) {
         m_postFrame();
     }
+}
+
+void CResponseReceiver::Reset() {
+    ResetRxBuffer();
+    m_bFrameDone = true;
+}
+
+void CResponseReceiver::DropPartialFrame() {
+    const size_t before = m_frames.size();
+    while (!m_bFrameDone) {
+        // Drop the torn frame's start byte and assemble again from the next start byte among
+        // the stored bytes; what cannot complete now never will.
+        const auto begin = m_rxBuffer.begin();
+        const auto end = begin + m_nRxLength;
+        const auto next = m_nRxLength > 1 ? std::find(begin + 1, end, kStartByte) : end;
+        if (next == end) {
+            Reset();
+            break;
+        }
+        const auto last = std::copy(next, end, begin);
+        std::fill(last, end, uint8_t{0});
+        m_nRxLength = static_cast<int16_t>(last - begin);
+        Settle();
+    }
+    PostCompleted(before);
 }
 
 void CResponseReceiver::Settle() {

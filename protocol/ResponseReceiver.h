@@ -7,7 +7,9 @@
 // A frame that cannot complete (n = 0, n + 5 beyond the buffer, or no 0x2A at offset n + 4)
 // is dropped, and assembly starts again at the next 0x24 after its start, including one
 // already stored among the dropped bytes: a lost or corrupted byte costs only the frames it
-// touched. Completed frames are queued as copies, so a frame is never lost or changed by the
+// touched. A frame still in the making when the line falls quiet (DropPartialFrame) is torn
+// and dropped the same way, so that it never holds back the whole frames behind it.
+// Completed frames are queued as copies, so a frame is never lost or changed by the
 // bytes that follow it before it is dispatched, and each handler reads its own copy.
 
 #include <array>
@@ -30,6 +32,12 @@ public:
     // Dispatches the frames completed so far, each exactly once, in arrival order.
     void OnPortFrame();
     void ResetRxBuffer();
+    // The line has been quiet for a gap: the frame being assembled will not complete. It is
+    // dropped, and whole frames among its stored bytes are completed.
+    void DropPartialFrame();
+    // Forgets every byte of a frame in the making (the port opened, closed or went away).
+    // Frames already completed are still dispatched.
+    void Reset();
 
     // Bytes of the frame being assembled (or of the last completed one while waiting).
     int RxLength() const { return m_nRxLength; }
@@ -48,6 +56,8 @@ private:
     // Examines the bytes stored so far: queues a completed frame, or drops a frame that
     // cannot complete, and moves a later 0x24 among the stored bytes to the front.
     void Settle();
+    // Posts one frame call for each frame completed since there were nBefore.
+    void PostCompleted(size_t nBefore);
     void Dispatch(const std::vector<uint8_t>& frame);
 
     CResponseHandler* m_pHandler;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,12 +35,73 @@ std::string PortsDirectory() {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+namespace {
+
+std::string PortEntry(int nPort) {
+    const std::string dir = PortsDirectory();
+    return (dir == "/" ? "" : dir) + "/com" + std::to_string(nPort);
+}
+
+bool HasEntry(int nPort) {
+    struct stat st {};
+    return lstat(PortEntry(nPort).c_str(), &st) == 0;
+}
+
+// The same device: the same device number of a character device, or the same file.
+bool SameDevice(const std::string& a, const struct stat& b) {
+    struct stat st {};
+    if (stat(a.c_str(), &st) != 0) {
+        return false;
+    }
+    if (S_ISCHR(st.st_mode) && S_ISCHR(b.st_mode)) {
+        return st.st_rdev == b.st_rdev;
+    }
+    return st.st_dev == b.st_dev && st.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int FindPortOfDevice(const std::string& strDevice) {
+    struct stat device {};
+    if (stat(strDevice.c_str(), &device) != 0) {
+        return 0;
+    }
+    for (int nPort = 1; nPort <= kMaxPortNumber; ++nPort) {
+        if (SameDevice(PortDevicePath(nPort), device)) {
+            return nPort;
+        }
+    }
+    return 0;
+}
+
+int LowestFreePort(int nAbove, const std::vector<int>& taken) {
+    for (int nPort = std::max(nAbove + 1, 1); nPort <= kMaxPortNumber; ++nPort) {
+        if (!HasEntry(nPort) && std::find(taken.begin(), taken.end(), nPort) == taken.end()) {
+            return nPort;
+        }
+    }
+    return 0;
+}
+
+int LinkPort(int nPort, const std::string& strTarget) {
+    if (nPort < 1 || nPort > kMaxPortNumber) {
+        return EINVAL;
+    }
+    const std::string entry = PortEntry(nPort);
+    if (unlink(entry.c_str()) != 0 && errno != ENOENT) {
+        return errno;
+    }
+    if (symlink(strTarget.c_str(), entry.c_str()) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
 std::string PortDevicePath(int nPort) {
     if (nPort < 1 || nPort > kMaxPortNumber) {
         return {};
     }
-    std::string dir = PortsDirectory();
-    std::string entry = (dir == "/" ? "" : dir) + "/com" + std::to_string(nPort);
+    const std::string entry = PortEntry(nPort);
     struct stat st {};
     // lstat: a dangling link still names the device (opening it then fails like a missing
     // port), rather than silently falling back to a serial port the operator did not mean.

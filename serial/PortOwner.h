@@ -18,6 +18,9 @@ constexpr unsigned WM_PORT_RXFLAG = WM_USER + 8;  // 0x408
 // The device went away (adapter unplugged, far end closed). The driver has already closed
 // the port and ended its monitor thread; wParam = 0.
 constexpr unsigned WM_PORT_GONE = WM_USER + 9;  // 0x409
+// The line has been quiet for a gap (well beyond a byte time at the line's rate) since the
+// last byte received: a frame still in the making will not complete. wParam = 0.
+constexpr unsigned WM_PORT_IDLE = WM_USER + 10;  // 0x40a
 
 // Comm event classes of the event mask.
 constexpr uint32_t EV_RXCHAR = 0x0001;

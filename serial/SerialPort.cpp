@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,10 @@ constexpr size_t kReadBurst = 64 * 1024;
 // several at a time: a wake-up of both threads for each would cost several times more
 // processor time. 2 ms of delay is well below what USB serial adapters add themselves.
 constexpr std::chrono::microseconds kReceiveGather{2000};
+// The line counts as quiet (a frame in the making is torn) after this long without a byte,
+// or after twenty byte times at slow rates.
+constexpr std::chrono::milliseconds kMinLineGap{100};
+constexpr int kGapByteTimes = 20;
 
 struct PortEvent {
     unsigned msg;
@@ -55,6 +60,17 @@ void CloseFd(int& fd) {
     if (fd >= 0) {
         close(fd);
         fd = -1;
+    }
+}
+
+// Gives the tty back: exclusive use ends before the descriptor closes (the flag belongs to
+// the tty, not to the descriptor, and would otherwise keep every later open by an ordinary
+// user out while anyone else holds the line open); closing drops the flock. On a device that
+// has gone the ioctl fails, harmlessly.
+void ReleaseTty(int& fd) {
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);
+        CloseFd(fd);
     }
 }
 
@@ -96,18 +112,10 @@ struct SetupFailure {
     int nError = 0;
 };
 
-// Puts the tty fully raw (every byte value passes unchanged both ways: no echo, no CR/LF
-// translation, no software flow control, no signal characters) with the given framing and
-// rate, and reads the rate back. Each step runs only if the one before succeeded. Opening a
-// tty already raises DTR and RTS, as the instrument expects.
-SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBits) {
-    if (ioctl(fd, TIOCEXCL) != 0) {
-        return {"ioctl(TIOCEXCL)", errno};
-    }
-    struct termios tio {};
-    if (tcgetattr(fd, &tio) != 0) {
-        return {"tcgetattr()", errno};
-    }
+// The termios of a fully raw line (every byte value passes unchanged both ways: no echo, no
+// CR/LF translation, no software flow control, no signal characters) with the given
+// framing. False for a framing the tty cannot have.
+bool MakeRawTermios(struct termios& tio, char parity, int nDataBits, int nStopBits) {
     cfmakeraw(&tio);
     tio.c_iflag &= ~(IXOFF | IXANY | INPCK | IGNPAR | IMAXBEL | IUCLC);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -126,7 +134,7 @@ SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBi
             tio.c_cflag |= CS8;
             break;
         default:
-            return {"tcsetattr()", EINVAL};
+            return false;
     }
     switch (parity) {
         case 'N':
@@ -149,27 +157,49 @@ SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBi
             tio.c_cflag |= PARENB | CMSPAR;
             break;
         default:
-            return {"tcsetattr()", EINVAL};
+            return false;
     }
     if (nStopBits == 2) {
         tio.c_cflag |= CSTOPB;
     } else if (nStopBits != 1) {
-        return {"tcsetattr()", EINVAL};
+        return false;
     }
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    speed_t speed = TermiosSpeed(nBaud);
-    if (nBaud <= 0) {
-        return {"cfsetspeed()", EINVAL};
+    return true;
+}
+
+// Takes the tty for this program alone and sets it up. The line is made raw first, at the
+// rate it has, so that nothing that fails later (a rate the device refuses) can leave it
+// cooked; then the rate is set and read back. Each step runs only if the one before
+// succeeded. Opening a tty already raises DTR and RTS, as the instrument expects.
+SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBits) {
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        return {"ioctl(TIOCEXCL)", errno};
     }
-    if (speed != B0 && cfsetspeed(&tio, speed) != 0) {
-        return {"cfsetspeed()", errno};
+    struct termios tio {};
+    if (tcgetattr(fd, &tio) != 0) {
+        return {"tcgetattr()", errno};
+    }
+    if (!MakeRawTermios(tio, parity, nDataBits, nStopBits)) {
+        return {"tcsetattr()", EINVAL};
     }
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         return {"tcsetattr()", errno};
     }
+    if (nBaud <= 0) {
+        return {"cfsetspeed()", EINVAL};
+    }
+    const speed_t speed = TermiosSpeed(nBaud);
     const char* rateCall = "tcsetattr()";
-    if (speed == B0) {
+    if (speed != B0) {
+        if (cfsetspeed(&tio, speed) != 0) {
+            return {"cfsetspeed()", errno};
+        }
+        if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+            return {"tcsetattr()", errno};
+        }
+    } else {
         rateCall = "ioctl(TCSETS2)";
         if (int err = SetTtyBaudOther(fd, nBaud); err != 0) {
             return {rateCall, err};
@@ -188,6 +218,17 @@ SetupFailure SetupTty(int fd, int nBaud, char parity, int nDataBits, int nStopBi
         return {"tcflush()", errno};
     }
     return {};
+}
+
+// How long the line must be quiet before a frame in the making counts as torn.
+std::chrono::milliseconds LineGap(int nBaud, char parity, int nDataBits, int nStopBits) {
+    if (nBaud <= 0) {
+        return kMinLineGap;
+    }
+    const bool bParity = parity != 'N' && parity != 'n';
+    const long long nBitsPerByte = 1 + nDataBits + (bParity ? 1 : 0) + nStopBits;
+    const auto gap = std::chrono::milliseconds(kGapByteTimes * nBitsPerByte * 1000 / nBaud + 1);
+    return std::max(kMinLineGap, gap);
 }
 
 }  // namespace
@@ -245,7 +286,7 @@ void CSerialPort::CloseDescriptors() {
             m_hComm = -1;
         }
     }
-    CloseFd(m_hComm);
+    ReleaseTty(m_hComm);
     CloseFd(m_hStopEvent);
     CloseFd(m_hSendEvent);
 }
@@ -271,13 +312,26 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
     m_eventMask = dwCommEvents;
     m_nSendBufferSize = nBufferSize;
 
+    m_nOpenError = 0;
+    m_strDevice.clear();
+    m_gap = LineGap(baud, parity, databits, stopbits);
+
     std::string device = PortDevicePath(portnr);
     if (pPortOwner == nullptr || device.empty()) {
+        m_nOpenError = ENODEV;
         return false;
+    }
+    // The device itself, for messages: the ports folder's link is only a name for it.
+    if (char* real = realpath(device.c_str(), nullptr); real != nullptr) {
+        m_strDevice = real;
+        std::free(real);
+    } else {
+        m_strDevice = device;
     }
     m_hStopEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_hSendEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_hStopEvent < 0 || m_hSendEvent < 0) {
+        m_nOpenError = errno;
         pPortOwner->ShowPortError(FormatPortError("eventfd()", errno, m_nComPort));
         CloseDescriptors();
         return false;
@@ -285,19 +339,31 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
 
     m_hComm = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_hComm < 0) {
-        int err = errno;
-        // A port that is not there is reported by the caller. A port that is there but not
-        // ours to use needs the operator to act, so say how.
-        if (err == EACCES || err == EPERM) {
-            pPortOwner->ShowPortError(FormatAccessError(device, err, m_nComPort));
+        m_nOpenError = errno;
+        // A port that is not there, or held by another program (EBUSY: it set exclusive
+        // use), is reported by the caller. A port that is there but not ours to use needs
+        // the operator to act, so say how.
+        if (m_nOpenError == EACCES || m_nOpenError == EPERM) {
+            pPortOwner->ShowPortError(FormatAccessError(device, m_nOpenError, m_nComPort));
         }
+        return false;
+    }
+    // Serial programs take an advisory lock as well; one held elsewhere means the port is in
+    // use, and the line is left untouched.
+    if (flock(m_hComm, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_nOpenError = EBUSY;
+        CloseFd(m_hComm);
         return false;
     }
     SetupFailure failure = SetupTty(m_hComm, baud, parity, databits, stopbits);
     if (failure.call != nullptr) {
+        // A line that is not raw at the rate asked for garbles whatever goes over it: the
+        // port stays closed, and the operator learns which step failed.
+        m_nOpenError = failure.nError;
+        ReleaseTty(m_hComm);
         pPortOwner->ShowPortError(FormatPortError(failure.call, failure.nError, m_nComPort));
+        return false;
     }
-    // The port counts as open even when a step failed: the operator has seen the box.
     m_bOpen = true;
     return true;
 }
@@ -363,7 +429,7 @@ void CSerialPort::Close() {
     m_pShared->changed.notify_all();
     // Release the device at once, so that another program (or a later Initialise) can
     // have it; the eventfds stay until the next Initialise.
-    CloseFd(m_hComm);
+    ReleaseTty(m_hComm);
 }
 
 bool CSerialPort::IsOpen() const {
@@ -372,6 +438,18 @@ bool CSerialPort::IsOpen() const {
 
 unsigned CSerialPort::GetPortNumber() const {
     return m_nComPort;
+}
+
+int CSerialPort::GetOpenError() const {
+    return m_nOpenError;
+}
+
+bool CSerialPort::IsInUseElsewhere() const {
+    return m_nOpenError == EBUSY;
+}
+
+const std::string& CSerialPort::GetDevicePath() const {
+    return m_strDevice;
 }
 
 void CSerialPort::Send(const uint8_t* data, size_t length) {
@@ -397,7 +475,11 @@ bool CSerialPort::WaitUntilSent(std::chrono::milliseconds timeout) {
 void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
     Shared& s = *pShared;
     bool bOutputBlocked = false;  // the tty took no more; wait until it is writable
-    auto gatherUntil = std::chrono::steady_clock::time_point::min();
+    using Clock = std::chrono::steady_clock;
+    auto gatherUntil = Clock::time_point::min();
+    // Bytes have come since the line was last reported quiet; it is quiet at quietAt.
+    bool bQuietDue = false;
+    auto quietAt = Clock::time_point::max();
     for (;;) {
         bool bSuspended;
         bool bRoomToRead;
@@ -406,12 +488,13 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             bSuspended = s.bSuspended;
             bRoomToRead = s.rxQueue.size() < kRxQueueLimit;
         }
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
         bool bGathering = now < gatherUntil;
+        const bool bWatchInput = !bSuspended && bRoomToRead && !bGathering;
         short events = 0;
         if (!bSuspended) {
-            events = static_cast<short>((bRoomToRead && !bGathering ? POLLIN : 0) |
-                                        (bOutputBlocked ? POLLOUT : 0));
+            events =
+                static_cast<short>((bWatchInput ? POLLIN : 0) | (bOutputBlocked ? POLLOUT : 0));
         }
         // Lower index wins: the stop request over reading, reading over writing.
         struct pollfd fds[3] = {
@@ -419,12 +502,20 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             {bSuspended ? -1 : hComm, events, 0},
             {m_hSendEvent, POLLIN, 0},
         };
-        // While gathering, or with the receive queue full, look again a little later.
+        // While gathering, with the receive queue full, or until the line counts as quiet,
+        // look again a little later.
+        auto wakeAt = Clock::time_point::max();
+        if (!bSuspended && bGathering) {
+            wakeAt = gatherUntil;
+        } else if (!bSuspended && !bRoomToRead) {
+            wakeAt = now + std::chrono::milliseconds(10);
+        } else if (bWatchInput && bQuietDue) {
+            wakeAt = std::max(now, quietAt);
+        }
         struct timespec wait {};
         struct timespec* pWait = nullptr;
-        if (!bSuspended && (bGathering || !bRoomToRead)) {
-            auto ns = bGathering ? std::chrono::nanoseconds(gatherUntil - now)
-                                 : std::chrono::nanoseconds(std::chrono::milliseconds(10));
+        if (wakeAt != Clock::time_point::max()) {
+            auto ns = std::chrono::nanoseconds(wakeAt - now);
             wait.tv_sec = static_cast<time_t>(ns.count() / 1000000000);
             wait.tv_nsec = static_cast<long>(ns.count() % 1000000000);
             pWait = &wait;
@@ -434,8 +525,9 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             if (errno == EINTR) {
                 continue;
             }
-            ReportError(pShared, "poll()", errno);
-            break;
+            // The port can no longer be watched: as good as gone.
+            DeviceGone(pShared, hComm);
+            return;
         }
         if (fds[0].revents != 0) {
             break;
@@ -449,7 +541,14 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
             return;
         }
         if (nReceived > 0) {
-            gatherUntil = std::chrono::steady_clock::now() + kReceiveGather;
+            gatherUntil = Clock::now() + kReceiveGather;
+            bQuietDue = true;
+            quietAt = Clock::now() + m_gap;
+        } else if (bWatchInput && bQuietDue && Clock::now() >= quietAt) {
+            // Nothing has come for a gap since the last byte read (and nothing waits in the
+            // tty): a frame in the making has been torn.
+            bQuietDue = false;
+            QueueEvent(pShared, WM_PORT_IDLE, 0);
         }
         // A hang-up with nothing (more) to read: the device is gone.
         if ((rev & (POLLHUP | POLLERR | POLLNVAL)) != 0 && nReceived == 0) {
@@ -474,6 +573,20 @@ void CSerialPort::MonitorThread(std::shared_ptr<Shared> pShared, int hComm) {
         s.bMonitorRunning = false;
     }
     s.changed.notify_all();
+}
+
+void CSerialPort::QueueEvent(const std::shared_ptr<Shared>& pShared, unsigned msg,
+                             unsigned wParam) {
+    bool bPost;
+    {
+        std::lock_guard lk(pShared->lock);
+        pShared->rxQueue.push_back({msg, wParam});
+        bPost = !pShared->bDrainPending && pShared->pOwner != nullptr;
+        pShared->bDrainPending = pShared->bDrainPending || bPost;
+    }
+    if (bPost) {
+        PostDrain(pShared);
+    }
 }
 
 bool CSerialPort::ReceivePending(const std::shared_ptr<Shared>& pShared, int hComm,
@@ -575,7 +688,7 @@ bool CSerialPort::WritePending(const std::shared_ptr<Shared>& pShared, int hComm
 void CSerialPort::DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm) {
     // Release the device now: an adapter plugged in again can then come back under the
     // same name, and the port can be opened again without restarting.
-    close(hComm);
+    ReleaseTty(hComm);
     m_bOpen = false;
     bool bPost;
     {

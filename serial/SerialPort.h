@@ -19,10 +19,10 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // Opens and configures port portnr (resolved through the port map) as raw 8N1-style
-    // line at baud. Returns the new open flag: false when the device cannot be opened.
-    // A later set-up step that fails is shown to the operator and the port still counts
-    // as open.
+    // Opens and configures port portnr (resolved through the port map) as a raw line with
+    // the given framing at baud, for this program alone. Returns the new open flag: false
+    // when the device cannot be opened, is in use by another program, or a set-up step
+    // fails (that one is shown to the operator); the port is then closed.
     bool Initialise(CPortOwner* pPortOwner, int portnr, int baud = 9600, char parity = 'N',
                     int databits = 8, int stopbits = 1, uint32_t dwCommEvents = EV_RXCHAR | EV_CTS,
                     uint32_t nBufferSize = 512);
@@ -41,6 +41,12 @@ public:
     bool WaitUntilSent(std::chrono::milliseconds timeout);
 
     unsigned GetPortNumber() const;
+    // Why the last Initialise failed: the errno of the failed step, 0 after a success.
+    int GetOpenError() const;
+    // The last Initialise failed because another program holds the port.
+    bool IsInUseElsewhere() const;
+    // The device behind the last port number opened, links resolved.
+    const std::string& GetDevicePath() const;
 
 private:
     // State shared by the owner's thread, the monitor thread and the calls posted to the
@@ -55,6 +61,8 @@ private:
     bool ReceivePending(const std::shared_ptr<Shared>& pShared, int hComm, size_t& nTotal);
     bool WritePending(const std::shared_ptr<Shared>& pShared, int hComm, bool& bOutputBlocked);
     void DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm);
+    // Queues a port message behind the bytes received so far and has it delivered.
+    static void QueueEvent(const std::shared_ptr<Shared>& pShared, unsigned msg, unsigned wParam);
     void ReportError(const std::shared_ptr<Shared>& pShared, const char* szCall, int nError);
     static void PostDrain(const std::shared_ptr<Shared>& pShared);
     static void Drain(const std::shared_ptr<Shared>& pShared);
@@ -68,4 +76,7 @@ private:
     unsigned m_nComPort = 0;
     uint32_t m_eventMask = 0;
     uint32_t m_nSendBufferSize = 0;
+    std::chrono::milliseconds m_gap{100};  // quiet time that tears a frame in the making
+    int m_nOpenError = 0;
+    std::string m_strDevice;
 };

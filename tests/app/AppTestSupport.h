@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SerialDevices.h"
 #include "platform/MessageBox.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -225,7 +226,10 @@ protected:
         for (int nPort = 1; nPort <= 20; ++nPort) {
             BreakPort(nPort);
         }
+        // Nor does the settings dialog list the machine's own serial devices.
+        m_previousLister = SetSerialDeviceLister([] { return std::vector<SerialDevice>{}; });
     }
+    void TearDown() override { SetSerialDeviceLister(m_previousLister); }
 
     std::string AppDir() const { return m_appDir.path().toStdString() + "/"; }
     std::string PortsDir() const { return m_portsDir.path().toStdString(); }
@@ -240,6 +244,7 @@ protected:
 
     QTemporaryDir m_appDir;
     QTemporaryDir m_portsDir;
+    SerialDeviceLister m_previousLister;
 };
 
 // The literal command frames the shell sends.

@@ -1,5 +1,8 @@
 // The communication settings dialog and the settings command.
 
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include "app/ComDlg.h"
 #include "app/DialogTemplate.h"
 #include "app/MainFrame.h"
+#include "app/SerialDevices.h"
 #include "protocol/DeviceLink.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -31,7 +35,10 @@ protected:
         m_frame = std::make_unique<CMainFrame>(9, 9600, AppDir());
         ASSERT_FALSE(g_pDeviceLink->IsPortOpen());
     }
-    void TearDown() override { m_frame.reset(); }
+    void TearDown() override {
+        m_frame.reset();
+        AppFixture::TearDown();
+    }
 
     std::unique_ptr<CMainFrame> m_frame;
 };
@@ -41,11 +48,13 @@ TEST_F(ComDlgTest, InitialStateAndLists) {
     QStringList bauds;
     OnNextModal<CComDlg>([&](CComDlg* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("通讯设置"));
+        // Nothing opened yet: COM1 at 9600 selected; only the lists' entries can be chosen.
         EXPECT_EQ(dlg->m_comboPort->currentText(), QStringLiteral("COM1"));
         EXPECT_EQ(dlg->m_comboBaud->currentText(), QStringLiteral("9600"));
-        EXPECT_EQ(dlg->m_comboPort->currentIndex(), -1);
-        EXPECT_EQ(dlg->m_comboBaud->currentIndex(), -1);
-        EXPECT_TRUE(dlg->m_comboPort->isEditable());
+        EXPECT_EQ(dlg->m_comboPort->currentIndex(), 0);
+        EXPECT_EQ(dlg->m_comboBaud->currentIndex(), 5);
+        EXPECT_FALSE(dlg->m_comboPort->isEditable());
+        EXPECT_FALSE(dlg->m_comboBaud->isEditable());
         for (int i = 0; i < dlg->m_comboPort->count(); ++i) {
             ports << dlg->m_comboPort->itemText(i);
         }
@@ -131,56 +140,138 @@ INSTANTIATE_TEST_SUITE_P(Choices, ComDlgChoiceTest,
                                                       "1;115200", "COM1已打开，波特率为115200bps"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ComDlgTest, TypedTextIsNotRead) {
-    // Only the list selections count: a text typed into the fields leaves COM1 at 9600.
-    PtyPort com1(PortsDir(), 1);
-    OnNextModal<CComDlg>([&](CComDlg* dlg) {
-        dlg->m_comboPort->lineEdit()->setText(QStringLiteral("COM7"));
-        dlg->m_comboBaud->lineEdit()->setText(QStringLiteral("4800"));
-        QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
-    });
-    m_frame->OnSettings();
-    EXPECT_EQ(ReadFile(ConfigPath()), "1;9600");
-}
-
-TEST_F(ComDlgTest, TypedFieldSelectsNothingWhenConfirmed) {
-    // Enter in a field, or a click on OK that takes the focus from it, confirms the dialog;
-    // the typed text, although it names a list entry, does not select it.
+TEST_F(ComDlgTest, TypedTextChoosesTheEntryThatOpens) {
+    // Typing into a list picks its entry: what is shown is what opens, whether Enter or a
+    // click on OK confirms it.
     const struct {
         const char* name;
         bool portField;
         const char* typed;
         bool enter;  // false: OK clicked
-    } cases[] = {{"port_enter", true, "COM5", true},
-                 {"baud_enter", false, "19200", true},
-                 {"port_click", true, "COM5", false},
-                 {"baud_click", false, "19200", false}};
+        const char* file;
+    } cases[] = {{"port_enter", true, "COM7", true, "7;9600"},
+                 {"baud_enter", false, "19200", true, "1;19200"},
+                 {"port_click", true, "COM7", false, "7;9600"},
+                 {"baud_click", false, "19200", false, "1;19200"}};
     PtyPort com1(PortsDir(), 1);
-    PtyPort com5(PortsDir(), 5);
+    PtyPort com7(PortsDir(), 7);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(ConfigPath());
-        if (g_pDeviceLink->IsPortOpen()) {
-            g_pDeviceLink->ClosePort();  // opened by the previous case
-        }
+        m_frame.reset();  // a fresh window: nothing opened yet, COM1 at 9600 offered
+        m_frame = std::make_unique<CMainFrame>(9, 9600, AppDir());
+        QString shown;
         OnNextModal<CComDlg>([&](CComDlg* dlg) {
             dlg->activateWindow();
-            QLineEdit* field = (c.portField ? dlg->m_comboPort : dlg->m_comboBaud)->lineEdit();
-            field->setFocus();
-            field->selectAll();
-            QTest::keyClicks(field, c.typed);
+            QComboBox* list = c.portField ? dlg->m_comboPort : dlg->m_comboBaud;
+            list->setFocus();
+            QTest::keyClicks(list, c.typed);
+            shown = list->currentText();
             if (c.enter) {
-                QTest::keyClick(field, Qt::Key_Return);
+                QTest::keyClick(list, Qt::Key_Return);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 2000));
             } else {
-                Button(dlg, IDOK)->setFocus();  // as the click does
                 QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
             }
         });
         m_frame->OnSettings();
-        EXPECT_EQ(ReadFile(ConfigPath()), "1;9600");
-        EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort),
-                  QStringLiteral("COM1已打开，波特率为9600bps"));
+        EXPECT_EQ(shown, QString::fromLatin1(c.typed));
+        EXPECT_EQ(ReadFile(ConfigPath()), c.file);
+        EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
     }
+}
+
+TEST_F(ComDlgTest, OffersThePortAndRateOpenedLast) {
+    // After settings -> close, the untouched dialog opens the same port at the same rate.
+    PtyPort com5(PortsDir(), 5);
+    OnNextModal<CComDlg>([&](CComDlg* dlg) {
+        dlg->m_comboPort->setCurrentIndex(4);
+        dlg->m_comboBaud->setCurrentIndex(6);
+        QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+    ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
+    BoxRecorder boxes;
+    boxes.Answer(BoxAnswer::Yes);
+    m_frame->OnSettings();
+    ASSERT_FALSE(g_pDeviceLink->IsPortOpen());
+
+    QString port;
+    QString baud;
+    OnNextModal<CComDlg>([&](CComDlg* dlg) {
+        port = dlg->m_comboPort->currentText();
+        baud = dlg->m_comboBaud->currentText();
+        QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+    EXPECT_EQ(port, QStringLiteral("COM5"));
+    EXPECT_EQ(baud, QStringLiteral("19200"));
+    EXPECT_EQ(com5.Speed(), B19200);
+    EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort),
+              QStringLiteral("COM5已打开，波特率为19200bps"));
+}
+
+TEST_F(ComDlgTest, SerialDevicesAreListedAndLinkedUnderTheirOwnNumbers) {
+    // Two adapters as the enumeration reports them; their stable names lead to pseudo-
+    // terminals standing in for the hardware. The first already has a link of its own.
+    PtyPort first(PortsDir(), 24);
+    QTemporaryDir byId;
+    ASSERT_TRUE(byId.isValid());
+    char name[256] = {};
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const std::string stable = byId.path().toStdString() + "/usb-FTDI_FT232R_USB_UART_A1B2-if00";
+    std::filesystem::create_symlink(name, stable);
+    const std::string firstDevice = std::filesystem::canonical(PortsDir() + "/com24").string();
+    SetSerialDeviceLister([&] {
+        return std::vector<SerialDevice>{
+            {firstDevice, firstDevice, QStringLiteral("Prolific PL2303")},
+            {"/dev/ttyUSB7", stable, QStringLiteral("FTDI FT232R USB UART")},
+        };
+    });
+
+    QStringList entries;
+    OnNextModal<CComDlg>([&](CComDlg* dlg) {
+        for (int i = 20; i < dlg->m_comboPort->count(); ++i) {
+            entries << dlg->m_comboPort->itemText(i);
+        }
+        dlg->m_comboPort->setCurrentIndex(21);
+        QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+
+    // Numbered above 20: the first keeps its link's number, the second gets the lowest free.
+    EXPECT_EQ(entries,
+              QStringList({QStringLiteral("COM24 — %1 (Prolific PL2303)")
+                               .arg(QString::fromStdString(firstDevice)),
+                           QStringLiteral("COM21 — /dev/ttyUSB7 (FTDI FT232R USB UART)")}));
+    EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
+    EXPECT_EQ(std::filesystem::read_symlink(PortsDir() + "/com21").string(), stable);
+    EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort),
+              QStringLiteral("COM21已打开，波特率为9600bps"));
+    EXPECT_EQ(ReadFile(ConfigPath()), "21;9600");
+    // The line is the adapter's.
+    g_pDeviceLink->Connect();
+    pollfd pfd{master, POLLIN, 0};
+    EXPECT_EQ(poll(&pfd, 1, 5000), 1);
+    close(master);
+    close(slave);
+}
+
+TEST(SerialDevices, PseudoTerminalsAreNotListed) {
+    TestApp();
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    for (const SerialDevice& device : ListSerialDevices()) {
+        EXPECT_EQ(device.strPath.rfind("/dev/pts/", 0), std::string::npos) << device.strPath;
+        EXPECT_NE(device.strPath, name);
+        EXPECT_FALSE(device.strStable.empty());
+    }
+    close(master);
+    close(slave);
 }
 
 TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
@@ -202,6 +293,32 @@ TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
     EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
     EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort), kNoPort);
     EXPECT_EQ(ReadFile(ConfigPath()), "2;4800");
+}
+
+TEST_F(ComDlgTest, PortHeldByAnotherProgramIsToldAsSuch) {
+    PtyPort com3(PortsDir(), 3);
+    const std::string device = std::filesystem::canonical(PortsDir() + "/com3").string();
+    const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(ioctl(held, TIOCEXCL), 0);
+    BoxRecorder boxes;
+    bool stillOpen = false;
+    OnNextModal<CComDlg>([&](CComDlg* dlg) {
+        dlg->m_comboPort->setCurrentIndex(2);
+        QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+        stillOpen = dlg->isVisible();
+        QTest::mouseClick(Button(dlg, IDCANCEL), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+    ioctl(held, TIOCNXCL);
+    close(held);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<QString>{
+                  QStringLiteral("串口COM3（%1）正被其他程序使用，请先关闭该程序再打开串口")
+                      .arg(QString::fromStdString(device))});
+    EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
 }
 
 TEST_F(ComDlgTest, UnwritableConfigIsReportedAndRetried) {

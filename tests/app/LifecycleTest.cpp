@@ -101,6 +101,7 @@ protected:
     void TearDown() override {
         m_frame.reset();
         m_port.reset();
+        AppFixture::TearDown();
     }
 
     // Connect and acknowledge; returns once the acknowledgement has been handled.
@@ -182,24 +183,163 @@ TEST_F(LifecycleTest, OperatorDisconnects) {
     EXPECT_EQ(m_port->Read(14), kConnectFrame);
 }
 
-TEST_F(LifecycleTest, PortClosedWhileConnectedDisconnectsFirst) {
+TEST_F(LifecycleTest, PortClosedWhileConnectedEndsTheConnection) {
     BoxRecorder boxes;
     ConnectAndAcknowledge();
     boxes.Answer(BoxAnswer::Yes);
     m_frame->OnSettings();
-    // Closing through the settings command leaves the connection texts alone.
+    // Without the port nothing is connected: the window says so, and the console is off.
     EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort), kNoPort);
-    EXPECT_EQ(StateOf(*m_frame), (FrameState{kDeviceConnected, true, kDisconnectCaption}));
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+    EXPECT_EQ(m_view->calls.back(), "OnDisconnected");
+    // Closing was the operator's own choice: no report of a lost device.
+    EXPECT_EQ(boxes.Texts().back(), QStringLiteral("串口已连接，是否需要关闭？"));
 
     OnNextModal<CComDlg>(
         [](CComDlg* dlg) { QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton); });
     m_frame->OnSettings();
     ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
-
-    m_frame->OnConnect();
-    EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
+    // The first connect command connects.
     m_frame->OnConnect();
     EXPECT_EQ(m_port->Read(14), kConnectFrame);
+}
+
+// Everything the operator sees of the connection and of a run.
+struct WindowState {
+    QString portPane;
+    QString devicePane;
+    QString button;
+    bool connected;
+    QString startCaption;
+    bool startEnabled;
+    bool readParamsEnabled;
+    bool printEnabled;
+    bool saveEnabled;
+    QString screen;
+    bool operator==(const WindowState&) const = default;
+};
+
+void PrintTo(const WindowState& w, std::ostream* os) {
+    *os << w.portPane.toStdString() << " | " << w.devicePane.toStdString() << " | "
+        << w.button.toStdString() << " | " << w.connected << " | " << w.startCaption.toStdString()
+        << " | " << w.startEnabled << w.readParamsEnabled << w.printEnabled << w.saveEnabled
+        << " | " << w.screen.toStdString();
+}
+
+WindowState WindowStateOf(const CMainFrame& frame, const CQuorixView& console) {
+    return {frame.GetPaneText(frame.m_nPanePort), frame.GetPaneText(frame.m_nPaneDevice),
+            frame.GetToolBarButtonText(0),        g_pDeviceLink->IsConnected(),
+            console.m_btnStart->text(),           console.m_btnStart->isEnabled(),
+            console.m_btnReadParams->isEnabled(), console.m_btnPrint->isEnabled(),
+            console.m_btnSave->isEnabled(),       console.m_strScreen};
+}
+
+// A progress frame of a run: current, frequency and impedance as zeros.
+const Bytes kProgress = {0x24, 0xcb, 0x0c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x2a};
+
+TEST_F(AppFixture, ClosingThePortMidRunLooksExactlyAsTheDeviceGoingAway) {
+    // The same run, cut off once by the operator's close and once by the line going away.
+    auto runCutOff = [&](bool bBySettings) {
+        BoxRecorder boxes;
+        PtyPort port(PortsDir(), 1);
+        CMainFrame frame(1, 9600, AppDir());
+        CQuorixView* console = frame.GetConsoleView();
+        frame.OnConnect();
+        EXPECT_EQ(port.Read(14), kConnectFrame);
+        port.Write(ConnectAckFrame());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return console->m_btnStart->isEnabled(); }, 5000));
+        QTest::mouseClick(console->m_btnStart, Qt::LeftButton);
+        EXPECT_EQ(port.Read(14).size(), 14u);
+        port.Write(kProgress);
+        port.Write(kProgress);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return console->m_strScreen.contains(QStringLiteral("10%")); }, 5000));
+        if (bBySettings) {
+            boxes.Answer(BoxAnswer::Yes);
+            frame.OnSettings();
+        } else {
+            port.CloseMaster();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return frame.GetPaneText(frame.m_nPanePort) == kNoPort; }, 5000));
+        }
+        return WindowStateOf(frame, *console);
+    };
+    const WindowState byClose = runCutOff(true);
+    const WindowState byLoss = runCutOff(false);
+    EXPECT_EQ(byClose, byLoss);
+    // The run has ended: ready for a new one, nothing of it left to save or print.
+    const WindowState expected{kNoPort,
+                               kNoDevice,
+                               kConnectCaption,
+                               false,
+                               QStringLiteral("开始测量"),
+                               false,
+                               false,
+                               false,
+                               false,
+                               QString::fromUtf8("\r\n\r\n\r\n      与仪器的连接已断开\r\n"
+                                                 "       本次测试未完成")};
+    EXPECT_EQ(byLoss, expected);
+}
+
+TEST_F(AppFixture, TornFrameIsForgottenWhenTheLineGoesOrAPortOpens) {
+    // Bytes handed in as the driver delivers them, with no quiet-line report in between: only
+    // the reset on the port's change lets the next answer be read whole.
+    const struct {
+        const char* name;
+        std::function<void(CMainFrame&)> change;
+    } cases[] = {
+        {"device gone", [](CMainFrame& f) { f.OnPortMessage(WM_PORT_GONE, 0, 1); }},
+        {"port opened", [](CMainFrame& f) { f.ReportPortOpened(2, 9600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxRecorder boxes;
+        CMainFrame frame(1, 9600, AppDir());  // COM1 is not served: no port is open
+        RecordingView view(frame);
+        frame.SetView(&view);
+        const Bytes torn = {0x24, 0x4c, 0x3d, 0x05, 0x18, 0x0c, 0x1f, 0x0a, 0x2d, 0x01};
+        for (uint8_t b : torn) {
+            frame.OnPortMessage(WM_PORT_RXCHAR, b, 1);
+        }
+        c.change(frame);
+        for (uint8_t b : ConnectAckFrame()) {
+            frame.OnPortMessage(WM_PORT_RXCHAR, b, 1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view.statesAtAck.empty(); }, 2000));
+        EXPECT_EQ(boxes.Texts().back(), QStringLiteral("连接成功"));
+    }
+}
+
+TEST_F(LifecycleTest, FirstConnectAfterAnUnplugMidRecordConnects) {
+    BoxRecorder boxes;
+    ConnectAndAcknowledge();
+    // Half of a history record, then the adapter is pulled.
+    Bytes torn = {0x24, 0x4c, 0x3d};
+    for (uint8_t i = 0; i < 30; ++i) {
+        torn.push_back(static_cast<uint8_t>(0x40 + i));
+    }
+    m_port->Write(torn);
+    // Received (well before the line would count as quiet), then the line goes.
+    QTest::qWait(20);
+    m_port->CloseMaster();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_frame->GetPaneText(m_frame->m_nPanePort) == kNoPort; }, 5000));
+
+    PtyPort again(PortsDir(), 2);
+    OnNextModal<CComDlg>([](CComDlg* dlg) {
+        dlg->m_comboPort->setCurrentIndex(1);
+        QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton);
+    });
+    m_frame->OnSettings();
+    ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
+    m_frame->OnConnect();
+    ASSERT_EQ(again.Read(14), kConnectFrame);
+    const size_t boxesBefore = boxes.Boxes().size();
+    again.Write(ConnectAckFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->statesAtAck.size() == 2; }, 5000));
+    EXPECT_EQ(boxes.Texts().at(boxesBefore), QStringLiteral("连接成功"));
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kDeviceConnected, true, kDisconnectCaption}));
 }
 
 TEST_F(LifecycleTest, ConsoleFollowsTheConnection) {

@@ -1,5 +1,8 @@
 // Start-up and the main window: Config.ini, panes, menu, toolbar, clock, help, about box.
 
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -85,28 +88,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppFixture, BaudRateFromTheFileIsHandedToTheDriverUnchanged) {
-    // A rate the line cannot take: the driver reports the failed step, and the port counts
-    // as open with the rate of the file.
-    const struct {
-        const char* config;
-        const char* pane;
-    } cases[] = {{"5;0", "COM5已打开，波特率为0bps"}, {"5;-9600", "COM5已打开，波特率为-9600bps"}};
+    // A rate the line cannot take: the driver reports the failed step, the port stays closed
+    // and the line is never left cooked.
+    const struct { const char* config; } cases[] = {{"5;0"}, {"5;-9600"}, {"5;abc"}, {"5;"}};
     PtyPort com5(PortsDir(), 5);
+    // The program's end of the line, cooked as a fresh tty is, seen through a descriptor
+    // of the test's own.
+    const int line = open((PortsDir() + "/com5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);
+        termios cooked{};
+        ASSERT_EQ(tcgetattr(line, &cooked), 0);
+        cooked.c_lflag |= ICANON | ECHO | ISIG;
+        cooked.c_oflag |= OPOST | ONLCR;
+        cooked.c_iflag |= ICRNL;
+        ASSERT_EQ(tcsetattr(line, TCSANOW, &cooked), 0);
+
         WriteFile(ConfigPath(), c.config);
         BoxRecorder boxes;
         CQuorixApp app(AppDir());
         ASSERT_TRUE(app.InitInstance());
         CMainFrame* frame = app.GetMainWnd();
-        EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
-        EXPECT_EQ(frame->GetPaneText(frame->m_nPanePort), QString::fromUtf8(c.pane));
+        EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
+        EXPECT_EQ(frame->GetPaneText(frame->m_nPanePort), kNoPort);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Application Error"));
         EXPECT_EQ(boxes.Boxes()[0].text,
                   QStringLiteral("WARNING:  cfsetspeed() Failed with the following error: \n"
                                  "Invalid argument\nPort: 5\n"));
+        termios now{};
+        ASSERT_EQ(tcgetattr(line, &now), 0);
+        EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(now.c_oflag & OPOST, 0u);
+        EXPECT_EQ(now.c_iflag & ICRNL, 0u);
+        // A command finds no open port: nothing at all reaches the line.
+        g_pDeviceLink->ReadHistoryRecord(10);
+        EXPECT_TRUE(com5.Read(1, std::chrono::milliseconds(200)).empty());
     }
+    close(line);
+}
+
+TEST_F(AppFixture, PortHeldByAnotherProgramIsToldAtStartUp) {
+    PtyPort com1(PortsDir(), 1);
+    // Another serial program holds the line: exclusive use and its lock.
+    const std::string device = std::filesystem::canonical(PortsDir() + "/com1").string();
+    const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(ioctl(held, TIOCEXCL), 0);
+    BoxRecorder boxes;
+    {
+        CMainFrame frame(1, 9600, AppDir());
+        EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
+        EXPECT_EQ(frame.GetPaneText(frame.m_nPanePort), kNoPort);
+        EXPECT_EQ(boxes.Texts(),
+                  std::vector<QString>{QStringLiteral("串口COM1（%1）正被其他程序使用，"
+                                                      "请先关闭该程序再打开串口")
+                                           .arg(QString::fromStdString(device))});
+        EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
+    }
+    ioctl(held, TIOCNXCL);
+    close(held);
+    // Released, the port opens.
+    CMainFrame frame(1, 9600, AppDir());
+    EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
 }
 
 TEST_F(AppFixture, PortThatCannotOpenLeavesPanes) {

@@ -113,8 +113,8 @@ TEST_F(ConsoleEndToEndTest, ConnectEnablesTheConsoleWithTheInstrumentsMemos) {
     ConnectAndWait();
     EXPECT_TRUE(Logged("rx 24 A1 09 01 02 03 04 05 06 07 08 09"));
     EXPECT_EQ(Memo(IDC_EDIT_DEVICE), "QX000042");
-    EXPECT_EQ(Memo(IDC_EDIT_TESTER), "Li Ming ");
-    EXPECT_EQ(Memo(IDC_EDIT_LOCATION), "Site 7  ");
+    EXPECT_EQ(Memo(IDC_EDIT_TESTER), "Li Ming");
+    EXPECT_EQ(Memo(IDC_EDIT_LOCATION), "Site 7");
     EXPECT_TRUE(g_pDeviceLink->IsConnected());
     EXPECT_EQ(m_pFrame->GetToolBarButtonText(0), "断开连接");
     EXPECT_EQ(m_pFrame->GetPaneText(m_pFrame->m_nPaneDevice), "设备连接成功");
@@ -146,7 +146,7 @@ TEST_F(ConsoleEndToEndTest, SavedMemoComesBackOnTheNextConnect) {
 
     pEdit->setText("Other");
     ConnectAndWait();
-    EXPECT_EQ(Memo(IDC_EDIT_TESTER), "Wang Wu ");
+    EXPECT_EQ(Memo(IDC_EDIT_TESTER), "Wang Wu");
     EXPECT_EQ(Memo(IDC_EDIT_DEVICE), "QX000042");
 }
 

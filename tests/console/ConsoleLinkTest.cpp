@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -115,6 +117,34 @@ TEST_F(ConsoleLinkTest, PastedCharactersOutsideTheTableGoOutAsZero) {
     Click(IDC_BTN_SAVE_DEVICE);
     EXPECT_EQ(NextFrame(), (Bytes{0x24, 0xD2, 0x09, 0x3B, 0x00, 0x00, 0x00, 0x00, 0x23, 0x3E, 0x3E,
                                   0x00, 0xDA, 0x2A}));
+}
+
+TEST_F(ConsoleLinkTest, ReceivedMemoTakesTypingAtItsEnd) {
+    // The instrument pads "DEV01" with three blanks.
+    std::array<uint8_t, 24> codes{};
+    const uint8_t dev01[] = {13, 14, 31, 0, 1, 62, 62, 62};
+    std::copy(std::begin(dev01), std::end(dev01), codes.begin());
+    m_pView->OnMemoReceived(codes);
+    ASSERT_EQ(Text(IDC_EDIT_DEVICE), "DEV01");
+
+    auto* pEdit = qobject_cast<CFwNumEdt*>(m_pView->GetDlgItem(IDC_EDIT_DEVICE));
+    pEdit->setFocus();
+    QTest::keyClick(pEdit, Qt::Key_End);
+    QTest::keyClicks(pEdit, "X");
+    EXPECT_EQ(Text(IDC_EDIT_DEVICE), "DEV01X");
+    Click(IDC_BTN_SAVE_DEVICE);
+    EXPECT_EQ(NextFrame(), (Bytes{0x24, 0xD2, 0x09, 0x0D, 0x0E, 0x1F, 0x00, 0x01, 0x21, 0x3E, 0x3E,
+                                  0x00, 0xD8, 0x2A}));
+    EXPECT_EQ(Text(IDC_EDIT_DEVICE), "DEV01X");
+
+    // Eight places: the ninth character typed is refused, so what is shown is what is saved.
+    BoxRecorder boxes;
+    m_pView->OnMemoSaved(MemoField::DeviceNumber);
+    QTest::keyClicks(pEdit, "YZQ");
+    EXPECT_EQ(Text(IDC_EDIT_DEVICE), "DEV01XYZ");
+    Click(IDC_BTN_SAVE_DEVICE);
+    EXPECT_EQ(NextFrame(), (Bytes{0x24, 0xD2, 0x09, 0x0D, 0x0E, 0x1F, 0x00, 0x01, 0x21, 0x22, 0x23,
+                                  0x00, 0xA1, 0x2A}));
 }
 
 }  // namespace

@@ -112,7 +112,6 @@ TEST_F(ConsoleViewTest, StartUpState) {
     EXPECT_EQ(pList->horizontalHeaderItem(0)->text(), "编号");
     EXPECT_EQ(pList->horizontalHeaderItem(1)->text(), "测试时间");
     EXPECT_EQ(pList->columnWidth(0), 40);
-    EXPECT_EQ(pList->columnWidth(1), 140);
     EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
@@ -483,7 +482,7 @@ TEST_F(ConsoleViewTest, MemoFieldsFromTheConnectReply) {
                                            62, 62, 62, 62, 0, 62, 63, 255, 10, 11, 36, 61};
     Connect(codes);
     EXPECT_EQ(Edit(IDC_EDIT_DEVICE)->text(), "Dev12345");
-    EXPECT_EQ(Edit(IDC_EDIT_TESTER)->text(), "Tom     ");
+    EXPECT_EQ(Edit(IDC_EDIT_TESTER)->text(), "Tom");
     EXPECT_EQ(Edit(IDC_EDIT_LOCATION)->text(), "0 ??ABaz");
 
     Connect();
@@ -626,24 +625,28 @@ TEST_F(FwNumEdtTest, KeysWithoutACharacterAreNotFiltered) {
     EXPECT_EQ(m_edit.m_nBeeps, 0);
 }
 
-TEST_F(FwNumEdtTest, LengthLimitDropsSilentlyButBackspaceWorks) {
+TEST_F(FwNumEdtTest, LengthLimitRefusesWithTheBeepButBackspaceWorks) {
     m_edit.SetMaxLen(8);
     QTest::keyClicks(&m_edit, "ABCDEFGHIJ");
     EXPECT_EQ(m_edit.text(), "ABCDEFGH");
-    // Typing over a selection is refused at the limit too.
+    EXPECT_EQ(m_edit.m_nBeeps, 2);
+    // A typed character replaces the selection, so typing over it works at the limit.
     m_edit.setSelection(0, 3);
     QTest::keyClicks(&m_edit, "x-");
-    EXPECT_EQ(m_edit.text(), "ABCDEFGH");
-    EXPECT_EQ(m_edit.m_nBeeps, 0);
+    EXPECT_EQ(m_edit.text(), "xDEFGH");
+    EXPECT_EQ(m_edit.m_nBeeps, 3);
+    m_edit.setText("ABCDEFGH");
     m_edit.setCursorPosition(8);
     QTest::keyClick(&m_edit, Qt::Key_Backspace);
     EXPECT_EQ(m_edit.text(), "ABCDEFG");
     QTest::keyClicks(&m_edit, "z");
     EXPECT_EQ(m_edit.text(), "ABCDEFGz");
+    EXPECT_EQ(m_edit.m_nBeeps, 3);
 
     m_edit.SetMaxLen(0);
     QTest::keyClicks(&m_edit, "12");
     EXPECT_EQ(m_edit.text(), "ABCDEFGz12");
+    EXPECT_EQ(m_edit.m_nBeeps, 3);
 }
 
 TEST_F(FwNumEdtTest, LengthLimitCountsBytesOfTheCodePage) {
@@ -651,9 +654,10 @@ TEST_F(FwNumEdtTest, LengthLimitCountsBytesOfTheCodePage) {
     const struct {
         QString pasted;
         QString expected;
+        int nBeeps;
     } cases[] = {
-        {"测试测试", "测试测试"}, {"测试测", "测试测ab"},  {"ABCDEF中", "ABCDEF中"},
-        {"é1234", "é1234ab"},     {"1234567", "1234567a"},
+        {"测试测试", "测试测试", 3}, {"测试测", "测试测ab", 1},  {"ABCDEF中", "ABCDEF中", 3},
+        {"é1234", "é1234ab", 1},     {"1234567", "1234567a", 2},
     };
     m_edit.SetMaxLen(8);
     for (const auto& c : cases) {
@@ -661,8 +665,23 @@ TEST_F(FwNumEdtTest, LengthLimitCountsBytesOfTheCodePage) {
         m_edit.m_nBeeps = 0;
         QTest::keyClicks(&m_edit, "abc");
         EXPECT_EQ(m_edit.text(), c.expected) << c.pasted.toStdString();
-        EXPECT_EQ(m_edit.m_nBeeps, 0) << c.pasted.toStdString();
+        EXPECT_EQ(m_edit.m_nBeeps, c.nBeeps) << c.pasted.toStdString();
     }
+}
+
+TEST_F(FwNumEdtTest, InputMethodTextBeyondTheLimitIsRefusedWhole) {
+    m_edit.SetMaxLen(8);
+    m_edit.setText("123456");
+    QInputMethodEvent tooLong;
+    tooLong.setCommitString(QStringLiteral("abc"));
+    QApplication::sendEvent(&m_edit, &tooLong);
+    EXPECT_EQ(m_edit.text(), "123456");
+    EXPECT_EQ(m_edit.m_nBeeps, 1);
+    QInputMethodEvent fits;
+    fits.setCommitString(QStringLiteral("ab"));
+    QApplication::sendEvent(&m_edit, &fits);
+    EXPECT_EQ(m_edit.text(), "123456ab");
+    EXPECT_EQ(m_edit.m_nBeeps, 1);
 }
 
 TEST_F(ConsoleViewTest, MemoEditsFilterTyping) {

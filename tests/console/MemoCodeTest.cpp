@@ -53,4 +53,25 @@ TEST(MemoCodeTest, CodesToText) {
     EXPECT_EQ(MemoCodesToText(codes, 8), "0Aa z??9");
 }
 
+TEST(MemoCodeTest, ShownTextLeavesOutThePaddingBlanks) {
+    const struct {
+        std::vector<uint8_t> codes;
+        std::string shown;
+    } cases[] = {
+        {{13, 14, 31, 0, 1, 62, 62, 62}, "DEV01"},
+        {{13, 40, 57, 1, 2, 3, 4, 5}, "Dev12345"},
+        {{62, 62, 62, 62, 62, 62, 62, 62}, ""},
+        {{62, 10, 62, 11, 62, 62, 62, 62}, " A B"},  // blanks before the last character stay
+        {{10, 62, 62, 62, 62, 62, 62, 63}, "A      ?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemoDisplayText(c.codes.data()), c.shown) << c.shown;
+        // Saving pads the shown text back to the codes received.
+        const MemoCodeBlock saved = MemoTextToCodes(c.shown);
+        if (c.codes.back() != 63) {
+            EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), c.codes) << c.shown;
+        }
+    }
+}
+
 }  // namespace

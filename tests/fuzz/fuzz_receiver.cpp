@@ -3,13 +3,15 @@
 // Input: one control byte, then the received byte stream. The stream is fed byte by byte;
 // the control byte seeds the choice of where OnPortFrame calls fall between the bytes, where
 // a handler runs a nested loop (feeding further bytes and calling OnPortFrame from inside the
-// handler) and where the console zeroes the progress count.
+// handler), where the line falls quiet (DropPartialFrame) and where the console zeroes the
+// progress count. The line always falls quiet after the last byte.
 //
 // Checked, aborting on any violation:
 // - the receiver never holds more than its 256 bytes;
 // - the frames dispatched are exactly the frames of the stream whose code and length are in
 //   the dispatch table, each once, in order, each with the payload bytes fed for it; the
-//   frames are found by an independent whole-stream reading of the framing rules;
+//   frames are found by an independent whole-stream reading of the framing rules, in which a
+//   frame cut by a quiet line is torn: so a whole frame held back behind a torn one is caught;
 // - postFrame is called once per completed frame;
 // - a handler's payload does not change while frames are handled in its nested loop;
 // - each progress frame gets a count one above the previous, starting from 1 after a result
@@ -75,44 +77,48 @@ struct Reading {
 };
 
 // The framing rules read over the whole stream: a frame starts at a 0x24, is n + 5 bytes
-// long with 1 <= n and n + 5 <= 256, and ends with 0x2A; after a frame the search goes on
-// behind it, after a 0x24 that starts no frame it goes on at the next byte. A frame still
-// missing bytes at the end of the stream is not complete.
-Reading ReadStream(std::span<const uint8_t> s) {
+// long with 1 <= n and n + 5 <= 256, and ends with 0x2A, and the line does not fall quiet
+// inside it; after a frame the search goes on behind it, after a 0x24 that starts no frame
+// it goes on at the next byte. gaps holds, in ascending order, the stream positions before
+// which the line fell quiet; it ends with the stream's size (quiet after the last byte).
+Reading ReadStream(std::span<const uint8_t> s, const std::vector<size_t>& gaps) {
     Reading r;
     size_t pos = 0;
-    for (;;) {
-        while (pos < s.size() && s[pos] != 0x24) {
-            ++pos;
-        }
-        if (pos + 3 > s.size()) {
-            break;
-        }
-        const size_t n = s[pos + 2];
-        if (n == 0 || n + 5 > 256) {
-            ++pos;
-            continue;
-        }
-        if (pos + n + 5 > s.size()) {
-            break;
-        }
-        if (s[pos + n + 4] != 0x2A) {
-            ++pos;
-            continue;
-        }
-        ++r.completed;
-        const uint8_t code = s[pos + 1];
-        const TableRow* row = FindRow(code);
-        if (row != nullptr && size_t(row->length) == n) {
-            Call call{code, {}};
-            if (row->takes == Takes::Payload) {
-                call.payload.assign(s.begin() + pos + 3, s.begin() + pos + 3 + n);
-            } else if (row->takes == Takes::P0) {
-                call.payload.push_back(s[pos + 3]);
+    size_t segmentStart = 0;
+    for (size_t segmentEnd : gaps) {
+        pos = std::max(pos, segmentStart);
+        for (;;) {
+            while (pos < segmentEnd && s[pos] != 0x24) {
+                ++pos;
             }
-            r.calls.push_back(call);
+            if (pos >= segmentEnd) {
+                break;
+            }
+            const size_t n = pos + 2 < segmentEnd ? s[pos + 2] : 1;
+            if (pos + 2 < segmentEnd && (n == 0 || n + 5 > 256)) {
+                ++pos;
+                continue;
+            }
+            if (pos + n + 5 > segmentEnd || s[pos + n + 4] != 0x2A) {
+                // Torn by the quiet line, or without its end byte.
+                ++pos;
+                continue;
+            }
+            ++r.completed;
+            const uint8_t code = s[pos + 1];
+            const TableRow* row = FindRow(code);
+            if (row != nullptr && size_t(row->length) == n) {
+                Call call{code, {}};
+                if (row->takes == Takes::Payload) {
+                    call.payload.assign(s.begin() + pos + 3, s.begin() + pos + 3 + n);
+                } else if (row->takes == Takes::P0) {
+                    call.payload.push_back(s[pos + 3]);
+                }
+                r.calls.push_back(call);
+            }
+            pos += n + 5;
         }
-        pos += n + 5;
+        segmentStart = segmentEnd;
     }
     return r;
 }
@@ -124,6 +130,7 @@ public:
         m_frameCallsEvery = (control & 0x03);  // 0: only at the end, 1: after every byte
         m_nestedLoops = (control & 0x04) != 0;
         m_resets = (control & 0x08) != 0;
+        m_quietSpells = (control & 0x10) != 0;
     }
 
     void Run() {
@@ -138,9 +145,13 @@ public:
             }
         }
         ServeFrames();
+        // The line falls quiet after the last byte: nothing whole may be held back now.
+        Quiet();
+        ServeFrames();
         FUZZ_CHECK(m_rx.PendingFrames() == 0);
+        FUZZ_CHECK(m_rx.RxLength() == 0 || m_rx.IsFrameDone());
 
-        const Reading expected = ReadStream(m_stream);
+        const Reading expected = ReadStream(m_stream, m_gaps);
         FUZZ_CHECK(m_posts == expected.completed);
         FUZZ_CHECK(m_calls == expected.calls);
     }
@@ -204,6 +215,18 @@ private:
         m_rx.OnPortRxChar(m_stream[m_next++]);
         FUZZ_CHECK(m_rx.RxLength() >= 0 && m_rx.RxLength() <= CResponseReceiver::kBufferSize);
         FUZZ_CHECK(m_rx.RxLength() == int(m_rx.RxBytes().size()));
+        if (m_quietSpells && m_next < m_stream.size() && Random() % 23 == 0) {
+            Quiet();
+        }
+    }
+
+    // The line falls quiet before the next byte.
+    void Quiet() {
+        m_rx.DropPartialFrame();
+        FUZZ_CHECK(m_rx.RxLength() == 0 || m_rx.IsFrameDone());
+        if (m_gaps.empty() || m_gaps.back() != m_next) {
+            m_gaps.push_back(m_next);
+        }
     }
 
     // Serves the posted frame calls, as the event loop does.
@@ -243,6 +266,8 @@ private:
     int m_frameCallsEvery = 0;
     bool m_nestedLoops = false;
     bool m_resets = false;
+    bool m_quietSpells = false;
+    std::vector<size_t> m_gaps;  // stream positions before which the line fell quiet
 
     int m_depth = 0;
     int m_waitingPosts = 0;

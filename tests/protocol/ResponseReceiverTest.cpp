@@ -401,4 +401,83 @@ TEST(ResponseReceiver, ResetRxBufferEmptiesTheBuffer) {
     EXPECT_EQ(h.rx.RxLength(), 0);
 }
 
+// The line falls quiet (the driver's quiet-line report) between parts of a stream: a frame
+// torn by the gap is dropped, whole frames stored behind its start are dispatched at once,
+// and what comes after the gap is read afresh.
+struct GapCase {
+    std::string name;
+    Bytes before;                // received before the line falls quiet
+    Bytes after;                 // received after it
+    std::vector<Call> atGap;     // dispatched by the time the gap has been handled
+    std::vector<Call> expected;  // dispatched in all
+};
+
+std::vector<GapCase> GapCases() {
+    const Bytes tornRecord = Cat({{0x24, 0x4C, 0x3D}, Counting(30)});  // 33 of 66 bytes
+    const Bytes connectAck = Frame(0x1a, Counting(24, 0x30));
+    return {
+        {"stray start byte in front of a whole frame",
+         Cat({{0x24}, kTitle}),
+         {},
+         {{0x5b, {}}},
+         {{0x5b, {}}}},
+        {"torn record, then the connect answer",
+         tornRecord,
+         connectAck,
+         {},
+         {{0x1a, Counting(24, 0x30)}}},
+        {"torn frame whose stored bytes hold two whole frames and a torn one",
+         Cat({{0x24, 0x1B, 0xF1, 0x01}, kDisconnected, kTitle, {0x24, 0x1C, 0x08, 0x24}}),
+         kDisconnected,
+         {{0x2a, {}}, {0x5b, {}}},
+         {{0x2a, {}}, {0x5b, {}}, {0x2a, {}}}},
+        {"noise ending in a start byte and a length",
+         {0x00, 0x2A, 0x24, 0x24, 0x99},
+         kTitle,
+         {},
+         {{0x5b, {}}}},
+        {"gap right after a whole frame changes nothing",
+         kTitle,
+         kDisconnected,
+         {{0x5b, {}}},
+         {{0x5b, {}}, {0x2a, {}}}},
+        {"gap inside a frame tears it even if its end would fit",
+         {0x24, 0x2A, 0x01, 0x00},
+         Cat({{0x00, 0x2A}, kTitle}),
+         {},
+         {{0x5b, {}}}},
+    };
+}
+
+TEST(ResponseReceiver, QuietLineDropsTheTornFrameAndFreesTheFramesBehindIt) {
+    for (const GapCase& c : GapCases()) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.Feed(c.before);
+        h.ServePosts();
+        h.rx.DropPartialFrame();
+        h.ServePosts();
+        EXPECT_EQ(h.handler.calls, c.atGap);
+        EXPECT_TRUE(h.rx.RxLength() == 0 || h.rx.IsFrameDone());
+        h.Feed(c.after);
+        h.ServePosts();
+        EXPECT_EQ(h.handler.calls, c.expected);
+        EXPECT_EQ(h.rx.PendingFrames(), 0u);
+    }
+}
+
+TEST(ResponseReceiver, ResetForgetsAFrameInTheMakingButNotACompletedOne) {
+    // A frame completed before the port closed is still dispatched; the record torn by the
+    // unplugging is forgotten, so the first answer on the new line is read whole.
+    Harness h;
+    h.Feed(Cat({kTitle, {0x24, 0x4C, 0x3D}, Counting(30)}));
+    h.rx.Reset();
+    EXPECT_EQ(h.rx.RxLength(), 0);
+    EXPECT_TRUE(h.rx.IsFrameDone());
+    h.Feed(Frame(0x1a, Counting(24, 0x30)));
+    h.ServePosts();
+    const std::vector<Call> expected = {{0x5b, {}}, {0x1a, Counting(24, 0x30)}};
+    EXPECT_EQ(h.handler.calls, expected);
+}
+
 }  // namespace

@@ -109,8 +109,8 @@ TEST_F(HistoryView, ClickShowsTheRecordAndOverwritesTheMemos) {
         "        f2=52.50Hz\r\n\r\n"
         "    2014-12-31 09:05:00");
     EXPECT_TRUE(WaitFor([&] { return v.m_strScreen == record; })) << v.m_strScreen.toStdString();
-    EXPECT_EQ(v.m_editDevice->text(), QStringLiteral("AB12    "));
-    EXPECT_EQ(v.m_editTester->text(), QStringLiteral("a b     "));
+    EXPECT_EQ(v.m_editDevice->text(), QStringLiteral("AB12"));
+    EXPECT_EQ(v.m_editTester->text(), QStringLiteral("a b"));
     EXPECT_EQ(v.m_editLocation->text(), QStringLiteral("00000000"));
     EXPECT_TRUE(v.m_btnPrint->isEnabled());
     EXPECT_FALSE(v.m_btnSave->isEnabled());

@@ -193,6 +193,51 @@ TEST_F(RunView, PowerModeOnErrorAndOff) {
     EXPECT_TRUE(v.m_btnStart->isEnabled());
 }
 
+TEST_F(RunView, LostConnectionEndsTheRunButKeepsAResult) {
+    const QString lost =
+        QStringLiteral("\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成");
+    const struct {
+        const char* name;
+        int item;             // test item index
+        bool start;           // press the start button
+        uint8_t code;         // response before the loss (0: none)
+        bool result;          // the screen shown then stays
+        const char* caption;  // of the start button afterwards
+    } cases[] = {
+        {"measuring", 0, true, 0xcb, false, "开始测量"},
+        {"result shown", 0, true, 0xdb, true, "开始测量"},
+        {"power output", 1, true, 0xfb, false, "开启电源"},
+        {"no run", 0, false, 0, true, "开始测量"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CConsoleOnLine line(42);
+        ASSERT_TRUE(line.IsReady());
+        CQuorixView& v = *line.m_view;
+        Choose(v.m_comboItem, t.item);
+        if (t.start) {
+            QTest::mouseClick(v.m_btnStart, Qt::LeftButton);
+            ASSERT_EQ(line.NextFrame().size(), 14u);
+        }
+        if (t.code == 0xcb) {
+            line.Respond(0xcb, kProgress);
+        } else if (t.code == 0xdb) {
+            line.Respond(0xdb, kResult);
+        } else if (t.code == 0xfb) {
+            line.Respond(0xfb, {0x00});
+        }
+        if (t.code != 0) {
+            ASSERT_TRUE(WaitFor([&] { return v.m_strScreen != kTitle; }));
+        }
+        const QString before = v.m_strScreen;
+        v.OnConnectionLost();
+        EXPECT_EQ(v.m_strScreen, t.result ? before : lost);
+        EXPECT_EQ(v.m_btnStart->text(), QString::fromUtf8(t.caption));
+        EXPECT_FALSE(v.m_btnPrint->isEnabled());
+        EXPECT_FALSE(v.m_btnSave->isEnabled());
+    }
+}
+
 TEST_F(RunView, PowerOffAnswerWhileMeasuring) {
     CQuorixView& v = *c.m_view;
     Click(v.m_btnStart);

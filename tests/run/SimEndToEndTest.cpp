@@ -159,7 +159,7 @@ TEST_F(SimEndToEnd, SaveThenShowTheStoredRecord) {
                       QStringLiteral("55.00Hz"), QStringLiteral("2025-03-09 08:05:07"));
     EXPECT_EQ(m_view->m_editDevice->text(), QStringLiteral("QX000001"));
     EXPECT_EQ(m_view->m_editTester->text(), QStringLiteral("Tester 1"));
-    EXPECT_EQ(m_view->m_editLocation->text(), QStringLiteral("Site A  "));
+    EXPECT_EQ(m_view->m_editLocation->text(), QStringLiteral("Site A"));
 }
 
 TEST_F(SimEndToEnd, DeleteAfterYesOnlyAndClearAll) {

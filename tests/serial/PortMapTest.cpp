@@ -43,6 +43,46 @@ TEST(PortMap, PortsFolderDefaultsToTheExecutablesFolder) {
     EXPECT_EQ(PortsDirectory(), exe.parent_path().string());
 }
 
+TEST(PortMap, DeviceIsFoundUnderTheNumberThatReachesIt) {
+    PortsDir dir;
+    PtyPair a;
+    PtyPair b;
+    dir.Link(24, a.slaveName);
+    // A link to a link (as to a /dev/serial/by-id name) reaches the same device.
+    const std::string stable = dir.path + "/by-id-b";
+    ASSERT_EQ(symlink(b.slaveName.c_str(), stable.c_str()), 0);
+    dir.Link(30, stable);
+    EXPECT_EQ(FindPortOfDevice(a.slaveName), 24);
+    EXPECT_EQ(FindPortOfDevice(b.slaveName), 30);
+    EXPECT_EQ(FindPortOfDevice(dir.path + "/no-such-device"), 0);
+    PtyPair unlinked;
+    EXPECT_EQ(FindPortOfDevice(unlinked.slaveName), 0);
+}
+
+TEST(PortMap, FreeNumbersSkipEntriesAndTakenNumbers) {
+    PortsDir dir;
+    dir.Link(21, "/dev/ttyUSB0");
+    dir.Link(23, dir.path + "/dangling");  // an entry, even if it leads nowhere
+    EXPECT_EQ(LowestFreePort(20, {}), 22);
+    EXPECT_EQ(LowestFreePort(20, {22}), 24);
+    EXPECT_EQ(LowestFreePort(254, {}), 255);
+    EXPECT_EQ(LowestFreePort(254, {255}), 0);
+}
+
+TEST(PortMap, LinkPortReplacesAnOlderEntry) {
+    PortsDir dir;
+    PtyPair pty;
+    dir.Link(21, "/dev/ttyUSB0");
+    EXPECT_EQ(LinkPort(21, pty.slaveName), 0);
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path + "/com21").string(), pty.slaveName);
+    EXPECT_EQ(FindPortOfDevice(pty.slaveName), 21);
+    EXPECT_EQ(LinkPort(0, pty.slaveName), EINVAL);
+    EXPECT_EQ(LinkPort(256, pty.slaveName), EINVAL);
+    // A ports folder that cannot be written reports why.
+    setenv("QUORIX_PORTS_DIR", (dir.path + "/missing").c_str(), 1);
+    EXPECT_EQ(LinkPort(22, pty.slaveName), ENOENT);
+}
+
 TEST(PortError, ReportNamesTheCallTheSystemTextAndThePort) {
     EXPECT_EQ(FormatPortError("tcsetattr()", EINVAL, 3),
               "WARNING:  tcsetattr() Failed with the following error: \n"

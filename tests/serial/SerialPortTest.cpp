@@ -1,13 +1,21 @@
 // The driver on real pseudo-terminal pairs, with a port owner on its own std::thread.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -48,6 +56,22 @@ bool Eventually(Pred pred, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(1ms);
     }
     return pred();
+}
+
+// Puts replacement in place of the driver's descriptor of the tty (every descriptor of the
+// device but the test's own), so that its next calls meet that file instead.
+void ReplaceDriverTty(const PtyPair& pty, const char* replacement) {
+    const int fd = open(replacement, O_RDWR);
+    ASSERT_GE(fd, 0);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const auto target = std::filesystem::read_symlink(entry.path(), ec);
+        const int n = std::stoi(entry.path().filename().string());
+        if (!ec && target == pty.slaveName && n != pty.slave) {
+            ASSERT_GE(dup2(fd, n), 0);
+        }
+    }
+    close(fd);
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -118,12 +142,13 @@ TEST_F(SerialPortTest, EveryRateOfTheSettingsListIsTakenAndReadBack) {
     EXPECT_TRUE(owner.Errors().empty());
 }
 
-TEST_F(SerialPortTest, FailedSetUpStepIsShownOnTheOwnersThreadAndPortCountsOpen) {
+TEST_F(SerialPortTest, FailedSetUpStepIsShownOnTheOwnersThreadAndPortStaysClosed) {
     std::thread::id boxThread;
     owner.SetErrorHandler([&](const std::string&) { boxThread = std::this_thread::get_id(); });
     dir.Link(5, "/dev/null");  // opens, but is no tty
-    EXPECT_TRUE(owner.Run([&] { return port->Initialise(&owner, 5); }));
-    EXPECT_TRUE(port->IsOpen());
+    EXPECT_FALSE(owner.Run([&] { return port->Initialise(&owner, 5); }));
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(port->IsInUseElsewhere());
     EXPECT_EQ(owner.Errors(), std::vector<std::string>{
                                   "WARNING:  ioctl(TIOCEXCL) Failed with the following error: \n"
                                   "Inappropriate ioctl for device\n"
@@ -131,6 +156,34 @@ TEST_F(SerialPortTest, FailedSetUpStepIsShownOnTheOwnersThreadAndPortCountsOpen)
     EXPECT_EQ(owner.Run([&] { return boxThread; }), owner.ThreadId());
 }
 
+TEST_F(SerialPortTest, RateTheDeviceRefusesLeavesTheLineRawAndThePortClosed) {
+    // The far end's view of the line, cooked as a fresh tty is.
+    struct termios cooked {};
+    ASSERT_EQ(tcgetattr(pty.slave, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_iflag |= ICRNL | IXON;
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &cooked), 0);
+    for (int nBaud : {0, -9600}) {
+        SCOPED_TRACE(nBaud);
+        EXPECT_FALSE(Open(2, nBaud));
+        EXPECT_FALSE(port->IsOpen());
+        struct termios now {};
+        ASSERT_EQ(tcgetattr(pty.slave, &now), 0);
+        EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(now.c_oflag & OPOST, 0u);
+        EXPECT_EQ(now.c_iflag & (ICRNL | IXON), 0u);
+        // Nothing handed over afterwards reaches the line.
+        Send({0x24, 0xc4, 0x09, 0x0a, 0x0d, 0, 0, 0, 0, 0, 0, 0, 0x17, 0x2a});
+        EXPECT_TRUE(pty.Read(1, 200ms).empty());
+    }
+    EXPECT_EQ(owner.Errors(),
+              std::vector<std::string>(2,
+                                       "WARNING:  cfsetspeed() Failed with the following "
+                                       "error: \nInvalid argument\nPort: 2\n"));
+    // A rate it takes opens the same port.
+    EXPECT_TRUE(Open(2, 9600));
+}
 TEST_F(SerialPortTest, QuickSendsAreAllWrittenInOrder) {
     ASSERT_TRUE(Open(3));
     std::vector<uint8_t> expected;
@@ -295,11 +348,10 @@ TEST_F(SerialPortTest, StalledOwnerNeverHoldsUpTheFarEnd) {
 }
 
 TEST_F(SerialPortTest, CloseNeverWaitsForAnErrorBoxThatCannotBeShown) {
-    dir.Link(8, "/dev/full");  // every write fails with ENOSPC
+    ASSERT_TRUE(Open(8));
+    ReplaceDriverTty(pty, "/dev/full");  // every write fails with ENOSPC
     const std::vector<uint8_t> frame = {0x24, 0xa1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
     auto closeTook = owner.Run([&] {
-        EXPECT_TRUE(port->Initialise(&owner, 8));
-        EXPECT_TRUE(port->StartMonitor());
         port->Send(frame.data(), frame.size());
         // The owner is busy while the monitor thread asks it to show the write error...
         std::this_thread::sleep_for(300ms);
@@ -313,7 +365,7 @@ TEST_F(SerialPortTest, CloseNeverWaitsForAnErrorBoxThatCannotBeShown) {
     const std::string writeError =
         "WARNING:  write() Failed with the following error: \nNo space left on device\nPort: 8\n";
     EXPECT_TRUE(owner.WaitFor(
-        [&](CThreadOwner& o) { return o.m_errors.size() == 2 && o.m_errors[1] == writeError; },
+        [&](CThreadOwner& o) { return o.m_errors.size() == 1 && o.m_errors[0] == writeError; },
         5s));
 }
 
@@ -326,14 +378,11 @@ TEST_F(SerialPortTest, DriverDestroyedFromAnErrorBoxEndsCleanly) {
             destroyedInBox = !port;
         }
     });
-    dir.Link(8, "/dev/full");
+    ASSERT_TRUE(Open(8));
+    ReplaceDriverTty(pty, "/dev/full");
     const std::vector<uint8_t> frame = {0x24, 0xa1, 0x09, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x2D, 0x2A};
-    owner.Run([&] {
-        EXPECT_TRUE(port->Initialise(&owner, 8));
-        EXPECT_TRUE(port->StartMonitor());
-        port->Send(frame.data(), frame.size());
-    });
-    ASSERT_TRUE(owner.WaitFor([](CThreadOwner& o) { return o.m_errors.size() == 2; }, 5s));
+    owner.Run([&] { port->Send(frame.data(), frame.size()); });
+    ASSERT_TRUE(owner.WaitFor([](CThreadOwner& o) { return o.m_errors.size() == 1; }, 5s));
     owner.PostToOwner([&] { port.reset(); });
     EXPECT_TRUE(Eventually([&] { return destroyedInBox.load(); }, 5s));
     // Calls the driver posted before it went are harmless now.
@@ -379,3 +428,161 @@ TEST(SerialPortAccess, DeviceWithoutPermissionTellsHowToGetAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs fn in a child process as an ordinary user: nobody when the test runs as root (root
+// may do what operators may not), the user running the test otherwise. The test fails
+// unless fn returns true.
+template <class Fn>
+void RunAsOrdinaryUser(Fn fn) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        _exit(fn() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A line an ordinary user may open: the device and the ports folder are open to all.
+void OpenToEveryone(const PtyPair& pty, const PortsDir& dir) {
+    ASSERT_EQ(chmod(pty.slaveName.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+}
+
+TEST(SerialPortOrdinaryUser, ClosedPortOpensAgainWhileTheFarEndHoldsTheLine) {
+    PortsDir dir;
+    PtyPair pty;  // holds the line open, as the simulator does
+    dir.Link(3, pty.slaveName);
+    OpenToEveryone(pty, dir);
+    RunAsOrdinaryUser([&] {
+        SilentOwner owner;
+        CSerialPort port;
+        for (int i = 0; i < 100; ++i) {
+            if (!port.Initialise(&owner, 3) || !port.StartMonitor()) {
+                std::fprintf(stderr, "round %d: open failed: %s\n", i,
+                             std::strerror(port.GetOpenError()));
+                return false;
+            }
+            if (i % 2 == 0) {
+                port.Close();
+            }
+            // Odd rounds: the next Initialise replaces the open port.
+        }
+        port.Close();
+        // A second program started afterwards gets the line too.
+        const int fd = open(pty.slaveName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const bool bSecond = fd >= 0;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return bSecond && owner.errors.empty();
+    });
+}
+
+TEST(SerialPortOrdinaryUser, PortHeldByAnotherProgramIsInUseAndNamesTheDevice) {
+    PortsDir dir;
+    PtyPair pty;
+    dir.Link(3, pty.slaveName);
+    OpenToEveryone(pty, dir);
+    SilentOwner holderOwner;
+    auto holder = std::make_unique<CSerialPort>();
+    ASSERT_TRUE(holder->Initialise(&holderOwner, 3));
+
+    // The same user (a second copy of the program) and an ordinary user are both turned away.
+    SilentOwner owner;
+    CSerialPort port;
+    EXPECT_FALSE(port.Initialise(&owner, 3));
+    EXPECT_TRUE(port.IsInUseElsewhere());
+    EXPECT_EQ(port.GetDevicePath(), pty.slaveName);
+    RunAsOrdinaryUser([&] {
+        SilentOwner childOwner;
+        CSerialPort other;
+        return !other.Initialise(&childOwner, 3) && other.IsInUseElsewhere() &&
+               other.GetDevicePath() == pty.slaveName && childOwner.errors.empty();
+    });
+    EXPECT_TRUE(owner.errors.empty());
+
+    // Once the holder has closed, the port is free again, for everyone.
+    holder->Close();
+    EXPECT_TRUE(port.Initialise(&owner, 3));
+    EXPECT_FALSE(port.IsInUseElsewhere());
+    port.Close();
+    RunAsOrdinaryUser([&] {
+        SilentOwner childOwner;
+        CSerialPort other;
+        return other.Initialise(&childOwner, 3);
+    });
+}
+
+}  // namespace
+
+TEST_F(SerialPortTest, FailingPollEndsTheMonitorLikeADeviceGoneAway) {
+    const size_t threadsBefore = CountThreads();
+    ASSERT_TRUE(Open(4));
+    // poll() fails (EINVAL) for more descriptors than the process may have.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 2;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    pty.Write({0x24});  // wakes the monitor thread, whose next poll() fails
+    const bool bGone =
+        owner.WaitFor([](CThreadOwner& o) { return o.CountUnlocked(WM_PORT_GONE) > 0; }, 5s);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(bGone);
+    EXPECT_FALSE(owner.Run([&] { return port->IsOpen(); }));
+    EXPECT_TRUE(Eventually([&] { return CountThreads() == threadsBefore; }, 2s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(owner.MessageCount(WM_PORT_GONE), 1u);
+    EXPECT_TRUE(owner.Errors().empty());
+    // The driver let the tty go: it opens again.
+    EXPECT_TRUE(Open(4));
+}
+
+TEST_F(SerialPortTest, QuietLineIsReportedOnceAGapAfterTheLastByte) {
+    // 9600 baud: the gap is 100 ms; 1200 baud: twenty byte times, about 167 ms.
+    const struct {
+        int nBaud;
+        std::chrono::milliseconds gap;
+    } cases[] = {{9600, 100ms}, {1200, 167ms}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nBaud);
+        ASSERT_TRUE(Open(3, c.nBaud));
+        const size_t idleBefore = owner.MessageCount(WM_PORT_IDLE);
+        auto idleCount = [&] { return owner.MessageCount(WM_PORT_IDLE) - idleBefore; };
+
+        // Bytes coming well within the gap: the line is never quiet meanwhile (as long as the
+        // writer kept its pace on a loaded machine).
+        const auto step = c.gap / 5;
+        Clock::time_point lastByte = Clock::now();
+        Clock::duration longestPause{};
+        for (int i = 0; i < 10; ++i) {
+            pty.Write({static_cast<uint8_t>(i)});
+            longestPause = std::max(longestPause, Clock::now() - lastByte);
+            lastByte = Clock::now();
+            std::this_thread::sleep_for(step);
+        }
+        if (longestPause < c.gap / 2) {
+            EXPECT_EQ(idleCount(), 0u);
+        }
+        ASSERT_TRUE(owner.WaitFor(
+            [&](CThreadOwner& o) { return o.CountUnlocked(WM_PORT_IDLE) > idleBefore; }, 10s));
+        // Never before a gap has passed since the last byte was written.
+        const auto quietAfter = Clock::now() - lastByte;
+        EXPECT_GE(quietAfter, c.gap - 5ms);
+        std::printf("%d baud: quiet line reported %.1f ms after the last byte\n", c.nBaud,
+                    std::chrono::duration<double, std::milli>(quietAfter).count());
+        EXPECT_LT(quietAfter, c.gap * 10);
+        // Reported once, and after every byte received before it.
+        std::this_thread::sleep_for(c.gap * 2);
+        EXPECT_EQ(idleCount(), 1u);
+    }
+}
