@@ -6,7 +6,9 @@
 //
 // It reads the record from its standard input, UTF-8, one line of the record per line (LF),
 // opens it in a new LibreOffice Writer document and shows that in print preview. Without
-// --office it looks for LibreOffice itself.
+// --office it looks for LibreOffice itself. It loads the UNO libraries of that installation, so
+// LD_LIBRARY_PATH must name its program folder (the program sets it; by hand, e.g.
+// LD_LIBRARY_PATH=/usr/lib/libreoffice/program quorix-print < record.txt).
 
 enum PrintStatus : int {
     kPrintShown = 0,          // the document is shown in print preview
