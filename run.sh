@@ -35,9 +35,9 @@ fi
 
 cmake -S . -B build -G Ninja >/dev/null
 targets=(quorix)
-# The simulator and the manual are targets of their own; builds without them still start
-# the program.
-for target in quorix-sim quorix-manual; do
+# The simulator, the manual and the print helper are targets of their own; builds without
+# them still start the program.
+for target in quorix-sim quorix-manual quorix-print; do
     if grep -q "$target" build/build.ninja 2>/dev/null; then
         targets+=("$target")
     fi
@@ -65,6 +65,10 @@ ports_dir="$run_dir/ports"
 mkdir -p "$ports_dir"
 rm -f "$ports_dir/com1"
 cp -f build/bin/quorix "$run_dir/quorix"
+# The print command looks for quorix-print beside the program.
+if [ -x build/bin/quorix-print ]; then
+    cp -f build/bin/quorix-print "$run_dir/quorix-print"
+fi
 printf '1;9600' >"$run_dir/Config.ini"
 export QUORIX_PORTS_DIR="$ports_dir"
 

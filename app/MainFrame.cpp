@@ -18,8 +18,8 @@
 #include "app/HelpDocument.h"
 #include "app/Resource.h"
 #include "console/QuorixView.h"
+#include "export/PrintJob.h"
 #include "export/RecordFile.h"
-#include "export/WriterPrint.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -439,8 +439,19 @@ void CMainFrame::OnSaveRecord() {
     SaveRecord(this, [this] { return PanelText(m_pView); });
 }
 
+// Returns at once: LibreOffice is driven by a helper process while the window goes on.
 void CMainFrame::OnPrintRecord() {
-    PrintRecord(this, PanelText(m_pView));
+    if (m_pPrintJob == nullptr) {
+        m_pPrintJob = new CPrintJob(this);
+        connect(m_pPrintJob, &CPrintJob::StatusText, this, [this](const QString& text, int ms) {
+            if (text.isEmpty()) {
+                statusBar()->clearMessage();
+            } else {
+                statusBar()->showMessage(text, ms);
+            }
+        });
+    }
+    m_pPrintJob->Start(PanelText(m_pView));
 }
 
 void CMainFrame::OnHelpDocument() {

@@ -19,6 +19,7 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
+class CPrintJob;
 class CQuorixView;
 class QAction;
 class QLabel;
@@ -60,6 +61,8 @@ public:
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
+    // The print command's job; null until the first print.
+    CPrintJob* GetPrintJob() const { return m_pPrintJob; }
 
     int m_nPanePort = 1;
     int m_nPaneDevice = 2;
@@ -143,4 +146,5 @@ private:
     bool m_bPortGoneReported = false;
     int m_nPortInUse = 1;
     int m_nBaudInUse = 9600;
+    CPrintJob* m_pPrintJob = nullptr;
 };

@@ -1,14 +1,10 @@
 #include "export/WriterSession.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QProcess>
-#include <QThread>
-#include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -24,239 +20,295 @@
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/text/ControlCharacter.hpp>
-#include <com/sun/star/text/XText.hpp>
-#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/bootstrap.hxx>
+#include <cstdlib>
+#include <cstring>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 #include <thread>
 
-#include "export/RecordFile.h"
-
 using namespace css;
 using rtl::OUString;
 
+std::atomic<const char*> g_writerStage{"准备"};
+
+namespace {
+// The record file while it exists, for RemoveRecordFile.
+char g_recordPath[4096];
+}  // namespace
+
+void RemoveRecordFile() {
+    if (g_recordPath[0] != '\0') {
+        unlink(g_recordPath);
+    }
+}
+
 namespace {
 
-// LibreOffice normally starts within seconds; a first start with a new profile on a slow machine
-// takes longer.
-constexpr std::chrono::seconds kStartTimeout{120};
-// How long a running LibreOffice may take to open the pipe after the started program handed the
-// request over to it and ended.
-constexpr std::chrono::seconds kHandOverTimeout{15};
-constexpr int kRetryMilliseconds = 250;
-// How long the document's window may take to switch to the print preview.
-constexpr std::chrono::seconds kPreviewTimeout{10};
+// How often a LibreOffice being started is asked again for its pipe, and a view being switched
+// for its name: small against LibreOffice's own start, so that the preview follows it closely.
+constexpr std::chrono::milliseconds kRetry{20};
 
-// The installation whose UNO runtime this program is linked with.
-const char* const kProgramDir = QUORIX_LIBREOFFICE_PROGRAM_DIR;
-
-QString NotFoundMessage() {
-    return QStringLiteral("未找到 LibreOffice，无法打印测试记录。\n请安装 LibreOffice Writer。");
-}
-QString CannotStartMessage(const QString& detail) {
-    return QStringLiteral("LibreOffice 无法启动，无法打印测试记录。\n%1").arg(detail);
-}
-QString FailedMessage(const QString& detail) {
-    return QStringLiteral("LibreOffice 操作失败，无法打印测试记录。\n%1").arg(detail);
+OUString FromUtf8(const std::string& text) {
+    return OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
 }
 
-OUString ToOUString(const QString& text) {
-    return OUString(reinterpret_cast<const sal_Unicode*>(text.utf16()),
-                    static_cast<sal_Int32>(text.size()));
+std::string ToUtf8(const OUString& text) {
+    const rtl::OString utf8 = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
+    std::string line(utf8.getStr(), static_cast<size_t>(utf8.getLength()));
+    // One line for the report.
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return line;
 }
 
-QString ToQString(const OUString& text) {
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getStr()), text.getLength());
-}
+class Failure {
+public:
+    Failure(PrintStatus status, std::string detail) : m_result{status, std::move(detail)} {}
+    const WriterResult& Result() const { return m_result; }
 
-struct Session {
-    QString soffice;  // program the connection was made through
-    uno::Reference<uno::XComponentContext> local;
-    uno::Reference<uno::XComponentContext> remote;
-    // The program last started. Deliberately never deleted while it runs: LibreOffice goes on
-    // running after this program ends.
-    QProcess* process = nullptr;
+private:
+    WriterResult m_result;
 };
 
-// Never destroyed: releasing UNO references while the program ends, after the UNO runtime may
-// already be gone, can crash.
-Session& TheSession() {
-    static Session* session = new Session;
-    return *session;
-}
-
-QString SofficePath() {
-    const QString configured = qEnvironmentVariable("QUORIX_SOFFICE");
-    return configured.isEmpty() ? QString::fromUtf8(kProgramDir) + QStringLiteral("/soffice")
-                                : configured;
-}
-
-// Waits without blocking the window: events other than user input keep being handled.
-void Pause(int milliseconds) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app != nullptr && QThread::currentThread() == app->thread()) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(milliseconds);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
-}
-
-// The local UNO context, made once from the bootstrap file of the installation whose runtime
-// this program uses.
-uno::Reference<uno::XComponentContext> LocalContext(QString* detail) {
-    Session& session = TheSession();
-    if (session.local.is()) {
-        return session.local;
-    }
-    const QString rc = QString::fromUtf8(kProgramDir) + QStringLiteral("/fundamentalrc");
+// The local UNO context, made from the bootstrap file of the installation found, whose UNO
+// libraries this process has loaded.
+uno::Reference<uno::XComponentContext> LocalContext(const std::string& programDir) {
     OUString rcUrl;
-    if (!QFileInfo(rc).isFile() ||
-        osl::FileBase::getFileURLFromSystemPath(ToOUString(rc), rcUrl) != osl::FileBase::E_None) {
-        *detail = QStringLiteral("缺少 %1。").arg(rc);
-        return {};
+    if (osl::FileBase::getFileURLFromSystemPath(FromUtf8(programDir + "/fundamentalrc"), rcUrl) !=
+        osl::FileBase::E_None) {
+        throw Failure(kPrintCannotStart, "无效的 LibreOffice 文件夹 " + programDir + "。");
     }
     rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"), rcUrl);
     try {
-        session.local = cppu::defaultBootstrap_InitialComponentContext();
+        return cppu::defaultBootstrap_InitialComponentContext();
     } catch (const cppu::BootstrapException& e) {
-        *detail = ToQString(e.getMessage());
+        throw Failure(kPrintCannotStart,
+                      "LibreOffice 的 UNO 运行环境无法初始化：" + ToUtf8(e.getMessage()));
     } catch (const uno::Exception& e) {
-        *detail = ToQString(e.Message);
+        throw Failure(kPrintCannotStart,
+                      "LibreOffice 的 UNO 运行环境无法初始化：" + ToUtf8(e.Message));
     }
-    return session.local;
 }
 
-uno::Reference<uno::XComponentContext> Resolve(const uno::Reference<uno::XComponentContext>& local,
-                                               const OUString& url) {
+uno::Reference<uno::XComponentContext> Resolve(
+    const uno::Reference<bridge::XUnoUrlResolver>& resolver, const OUString& url) {
     try {
-        uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
         return uno::Reference<uno::XComponentContext>(resolver->resolve(url), uno::UNO_QUERY);
     } catch (const connection::NoConnectException&) {
         return {};
     }
 }
 
-bool Alive(const uno::Reference<uno::XComponentContext>& remote) {
+// Starts soffice listening on pipe, in a session of its own with no descriptor of this process:
+// it runs on after this process ends, for the next print. Without a window of its own
+// LibreOffice opens the pipe soonest; the document is made through it.
+pid_t StartOffice(const std::string& programDir, const std::string& pipe) {
+    const std::string soffice = programDir + "/soffice";
+    const std::string accept = "--accept=pipe,name=" + pipe + ";urp;";
+    const char* argv[] = {soffice.c_str(), "--nologo",     "--nodefault", "--norestore",
+                          "--nolockcheck", accept.c_str(), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw Failure(kPrintCannotStart, "无法启动 " + soffice + "：" + strerror(errno));
+    }
+    if (pid == 0) {
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execv(soffice.c_str(), const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The record as a flat ODF text document: one paragraph per line, with its blanks and tabs.
+std::string FlatOdt(const std::vector<std::string>& lines) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+        "<office:body><office:text>\n";
+    for (const std::string& line : lines) {
+        xml += "<text:p>";
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == ' ') {
+                // Blanks are kept only as counted spaces.
+                size_t n = 1;
+                while (i + n < line.size() && line[i + n] == ' ') {
+                    ++n;
+                }
+                xml += "<text:s text:c=\"" + std::to_string(n) + "\"/>";
+                i += n - 1;
+            } else if (c == '\t') {
+                xml += "<text:tab/>";
+            } else if (c == '<') {
+                xml += "&lt;";
+            } else if (c == '>') {
+                xml += "&gt;";
+            } else if (c == '&') {
+                xml += "&amp;";
+            } else if (static_cast<unsigned char>(c) >= 0x20) {
+                xml += c;
+            }
+            // Other control characters have no place in XML: left out.
+        }
+        xml += "</text:p>\n";
+    }
+    xml += "</office:text></office:body></office:document>\n";
+    return xml;
+}
+
+// The record written to a file of its own for LibreOffice to make the document from; removed
+// with this object.
+class RecordFile {
+public:
+    explicit RecordFile(const std::string& content) {
+        const char* tmp = getenv("TMPDIR");
+        std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                           "/quorix-record-XXXXXX.fodt";
+        const int fd = mkstemps(path.data(), 5);
+        if (fd < 0) {
+            throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(errno));
+        }
+        m_path = path;
+        if (path.size() < sizeof g_recordPath) {
+            memcpy(g_recordPath, path.c_str(), path.size() + 1);
+        }
+        const char* data = content.data();
+        size_t size = content.size();
+        while (size > 0) {
+            const ssize_t n = write(fd, data, size);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                const int error = errno;
+                close(fd);
+                throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(error));
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        if (close(fd) != 0) {
+            throw Failure(kPrintFailed, "无法写入临时文件 " + path + "：" + strerror(errno));
+        }
+    }
+    ~RecordFile() {
+        g_recordPath[0] = '\0';
+        if (!m_path.empty()) {
+            unlink(m_path.c_str());
+        }
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    OUString Url() const {
+        OUString url;
+        osl::FileBase::getFileURLFromSystemPath(FromUtf8(m_path), url);
+        return url;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The id of Writer's print preview among its views: a document loaded with it opens in print
+// preview at once, without laying out the normal view first.
+constexpr sal_Int16 kPrintPreviewViewId = 7;
+
+struct Made {
+    uno::Reference<uno::XComponentContext> office;
+    uno::Reference<frame::XModel> model;
+};
+
+// The LibreOffice listening on pipe, started when none does. A started soffice that ends with
+// success has handed the request to a LibreOffice running with the same profile, which opens
+// the pipe itself; one that fails is reported.
+uno::Reference<uno::XComponentContext> Connect(const uno::Reference<uno::XComponentContext>& local,
+                                               const std::string& programDir,
+                                               const std::string& pipe) {
+    const OUString url = FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+    const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+    g_writerStage = "连接 LibreOffice";
+    if (uno::Reference<uno::XComponentContext> remote = Resolve(resolver, url); remote.is()) {
+        return remote;
+    }
+    g_writerStage = "启动 LibreOffice";
+    pid_t pid = StartOffice(programDir, pipe);
+    for (;;) {
+        if (uno::Reference<uno::XComponentContext> remote = Resolve(resolver, url); remote.is()) {
+            return remote;
+        }
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                throw Failure(kPrintCannotStart, programDir + "/soffice 异常退出（退出码 " +
+                                                     std::to_string(code) + "）。");
+            }
+        }
+        std::this_thread::sleep_for(kRetry);
+    }
+}
+
+// A new, untitled document made from the record file, opened in print preview.
+Made MakeDocument(const uno::Reference<uno::XComponentContext>& local,
+                  const std::string& programDir, const std::string& pipe,
+                  const RecordFile& record) {
+    const uno::Reference<uno::XComponentContext> remote = Connect(local, programDir, pipe);
+    g_writerStage = "创建文档";
+    beans::PropertyValue arguments[2];
+    arguments[0].Name = "AsTemplate";
+    arguments[0].Value <<= true;
+    arguments[1].Name = "ViewId";
+    arguments[1].Value <<= kPrintPreviewViewId;
+    uno::Reference<frame::XModel> model(
+        frame::Desktop::create(remote)->loadComponentFromURL(
+            record.Url(), "_blank", 0, uno::Sequence<beans::PropertyValue>(arguments, 2)),
+        uno::UNO_QUERY);
+    if (!model.is()) {
+        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+    }
+    return {remote, model};
+}
+
+bool InPrintPreview(const uno::Reference<frame::XModel>& model) {
+    // While the view is being replaced the document may have no controller, or one that is
+    // being disposed.
     try {
-        return frame::Desktop::create(remote).is();
-    } catch (const uno::Exception&) {
+        uno::Reference<frame::XController2> controller(model->getCurrentController(),
+                                                       uno::UNO_QUERY);
+        return controller.is() && controller->getViewControllerName() == "PrintPreview";
+    } catch (const lang::DisposedException&) {
         return false;
     }
 }
 
-// Reaches the LibreOffice process of this session, starting it when needed. Throws
-// uno::Exception from the connection; other failures return an empty reference with *message.
-uno::Reference<uno::XComponentContext> Connect(QString* message) {
-    Session& session = TheSession();
-    const QString soffice = SofficePath();
-    const QFileInfo program(soffice);
-    if (!program.isFile() || !program.isExecutable()) {
-        *message = NotFoundMessage();
-        return {};
-    }
-    if (session.remote.is() && session.soffice == soffice && Alive(session.remote)) {
-        return session.remote;
-    }
-    session.remote.clear();
-
-    QString detail;
-    const uno::Reference<uno::XComponentContext> local = LocalContext(&detail);
-    if (!local.is()) {
-        *message = CannotStartMessage(detail);
-        return {};
-    }
-    const QString pipe = QStringLiteral("quorix_%1").arg(QCoreApplication::applicationPid());
-    const OUString url =
-        ToOUString(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
-
-    // A LibreOffice started earlier may be listening already.
-    uno::Reference<uno::XComponentContext> remote = Resolve(local, url);
-    if (!remote.is()) {
-        if (session.process != nullptr && session.process->state() == QProcess::NotRunning) {
-            delete session.process;
-            session.process = nullptr;
-        }
-        if (session.process == nullptr) {
-            auto* process = new QProcess;
-            process->setProgram(soffice);
-            process->setArguments({QStringLiteral("--nologo"), QStringLiteral("--nodefault"),
-                                   QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-                                   QStringLiteral("--accept=pipe,name=%1;urp;").arg(pipe)});
-            // No pipes to this program: LibreOffice outlives it.
-            process->setStandardInputFile(QProcess::nullDevice());
-            process->setStandardOutputFile(QProcess::nullDevice());
-            process->setStandardErrorFile(QProcess::nullDevice());
-            // Its own session, so that signals meant for this program do not reach it.
-            process->setChildProcessModifier([] { setsid(); });
-            process->start();
-            if (!process->waitForStarted(30000)) {
-                *message = CannotStartMessage(process->errorString());
-                delete process;
-                return {};
-            }
-            session.process = process;
-        }
-        QDeadlineTimer deadline(kStartTimeout);
-        QDeadlineTimer handOver(QDeadlineTimer::Forever);
-        while (!(remote = Resolve(local, url)).is()) {
-            QProcess* process = session.process;
-            if (process->state() != QProcess::NotRunning) {
-                process->waitForFinished(0);
-            }
-            if (process->state() == QProcess::NotRunning && handOver.isForever()) {
-                if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-                    *message = CannotStartMessage(
-                        QStringLiteral("%1 异常退出（退出码 %2）。")
-                            .arg(soffice)
-                            .arg(process->exitStatus() == QProcess::NormalExit ? process->exitCode()
-                                                                               : -1));
-                    return {};
-                }
-                handOver.setRemainingTime(kHandOverTimeout);
-            }
-            if (deadline.hasExpired() || handOver.hasExpired()) {
-                const std::chrono::seconds waited =
-                    deadline.hasExpired() ? kStartTimeout : kHandOverTimeout;
-                *message = CannotStartMessage(
-                    QStringLiteral("等待 %1 秒后仍无法连接。").arg(waited.count()));
-                return {};
-            }
-            Pause(kRetryMilliseconds);
-        }
-    }
-    session.remote = remote;
-    session.soffice = soffice;
-    return remote;
+void Unmodified(const uno::Reference<frame::XModel>& model) {
+    uno::Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->setModified(false);
 }
 
-uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentContext>& context,
-                                           const QString& text, bool* created) {
-    uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(context);
-    uno::Reference<lang::XComponent> component = desktop->loadComponentFromURL(
-        "private:factory/swriter", "_blank", 0, uno::Sequence<beans::PropertyValue>());
-    *created = component.is();
-    uno::Reference<text::XTextDocument> document(component, uno::UNO_QUERY_THROW);
+// Shows the document in print preview, not marked as modified.
+void ShowInPrintPreview(const uno::Reference<uno::XComponentContext>& context,
+                        const uno::Reference<frame::XModel>& model) {
+    g_writerStage = "切换到打印预览";
+    // The operator has edited nothing: closing the preview asks no question.
+    Unmodified(model);
 
-    uno::Reference<text::XText> body = document->getText();
-    const QStringList lines = RecordLines(text);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            body->insertControlCharacter(body->getEnd(), text::ControlCharacter::PARAGRAPH_BREAK,
-                                         false);
-        }
-        if (!lines[i].isEmpty()) {
-            body->insertString(body->getEnd(), ToOUString(lines[i]), false);
-        }
-    }
-
-    uno::Reference<frame::XModel> model(document, uno::UNO_QUERY_THROW);
     uno::Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
     uno::Reference<awt::XWindow> window = frame->getContainerWindow();
     window->setVisible(true);
@@ -264,63 +316,44 @@ uno::Reference<frame::XModel> OpenDocument(const uno::Reference<uno::XComponentC
     if (top.is()) {
         top->toFront();
     }
-    frame::DispatchHelper::create(context)->executeDispatch(
-        uno::Reference<frame::XDispatchProvider>(frame, uno::UNO_QUERY_THROW), ".uno:PrintPreview",
-        "", 0, uno::Sequence<beans::PropertyValue>());
-
-    // The dispatch reports no failure: check that the view has become the print preview.
-    const QDeadlineTimer deadline(kPreviewTimeout);
-    for (;;) {
-        // While the view is being replaced the document may have no controller, or one that is
-        // being disposed.
-        try {
-            uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                           uno::UNO_QUERY);
-            if (controller.is() && controller->getViewControllerName() == "PrintPreview") {
-                return model;
-            }
-        } catch (const lang::DisposedException&) {
+    if (!InPrintPreview(model)) {
+        // A LibreOffice that numbers its views otherwise: switch over.
+        frame::DispatchHelper::create(context)->executeDispatch(
+            uno::Reference<frame::XDispatchProvider>(frame, uno::UNO_QUERY_THROW),
+            ".uno:PrintPreview", "", 0, uno::Sequence<beans::PropertyValue>());
+        // The dispatch reports no failure: wait until the view has become the print preview.
+        while (!InPrintPreview(model)) {
+            std::this_thread::sleep_for(kRetry);
         }
-        if (deadline.hasExpired()) {
-            throw uno::RuntimeException(
-                ToOUString(QStringLiteral("文档已打开，但无法切换到打印预览。")));
-        }
-        Pause(kRetryMilliseconds);
     }
+    Unmodified(model);
 }
 
 }  // namespace
 
-uno::Reference<frame::XModel> OpenRecordInPrintPreview(const QString& text, QString* message) {
-    // A LibreOffice closed by the operator since the last command shows as a disposed bridge:
-    // connect anew once.
-    bool created = false;
-    for (int attempt = 0;; ++attempt) {
-        try {
-            const uno::Reference<uno::XComponentContext> context = Connect(message);
-            if (!context.is()) {
-                return {};
+WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::string& pipe,
+                                      const std::vector<std::string>& lines) {
+    try {
+        const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
+        const RecordFile record(FlatOdt(lines));
+        // A LibreOffice that is ending while it is reached shows as a disposed bridge: reach
+        // (or start) one anew, once, as long as no document has been made.
+        for (int attempt = 0;; ++attempt) {
+            Made made;
+            try {
+                made = MakeDocument(local, programDir, pipe, record);
+            } catch (const lang::DisposedException&) {
+                if (attempt > 0) {
+                    throw;
+                }
+                continue;
             }
-            return OpenDocument(context, text, &created);
-        } catch (const lang::DisposedException& e) {
-            TheSession().remote.clear();
-            // Once the document exists, trying again would open a second one.
-            if (attempt > 0 || created) {
-                *message = FailedMessage(ToQString(e.Message));
-                return {};
-            }
-        } catch (const uno::Exception& e) {
-            *message = FailedMessage(ToQString(e.Message));
-            return {};
+            ShowInPrintPreview(made.office, made.model);
+            return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
         }
+    } catch (const Failure& failure) {
+        return failure.Result();
+    } catch (const uno::Exception& e) {
+        return {kPrintFailed, ToUtf8(e.Message)};
     }
-}
-
-uno::Reference<uno::XComponentContext> ConnectedOfficeContext() {
-    return TheSession().remote;
-}
-
-qint64 StartedOfficeProcessId() {
-    const QProcess* process = TheSession().process;
-    return process != nullptr ? process->processId() : 0;
 }

@@ -1,23 +1,30 @@
 #pragma once
-// The LibreOffice side of printing the record, through the UNO API over a pipe connection to a
-// LibreOffice process. The process is started on first use (a running LibreOffice of the same
-// user takes over the start request) and the connection is kept for the next command; when the
-// operator has closed LibreOffice meanwhile, it is started again.
-//
-// The program started is QUORIX_SOFFICE when that is set, otherwise LibreOffice's soffice.
+// The LibreOffice side of printing the record, in quorix-print: the UNO API over a pipe
+// connection to a LibreOffice process that listens for it. That LibreOffice is started on first
+// use in a session of its own and keeps running for the next print, so that only the first
+// print waits for LibreOffice to start (a LibreOffice the operator runs with the same profile
+// takes the start request over). Plain C++ without Qt.
 
-#include <QString>
-#include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
+#include <atomic>
+#include <string>
+#include <vector>
 
-// Opens text in a new Writer document, one paragraph per line (see RecordLines), shows its window
-// and switches it to print preview. Returns the document, or an empty reference with the
-// operator's message in *message.
-css::uno::Reference<css::frame::XModel> OpenRecordInPrintPreview(const QString& text,
-                                                                 QString* message);
+#include "export/PrintStatus.h"
 
-// The component context of the LibreOffice process connected to; empty when none.
-css::uno::Reference<css::uno::XComponentContext> ConnectedOfficeContext();
+struct WriterResult {
+    PrintStatus status = kPrintShown;
+    std::string detail;  // UTF-8, one line, for the operator
+};
 
-// The process id of the LibreOffice program this process started last; 0 when none.
-qint64 StartedOfficeProcessId();
+// What the session is doing, for a report when it takes too long. Set as it goes.
+extern std::atomic<const char*> g_writerStage;
+
+// Removes the file the record is handed to LibreOffice in, if there is one now. Safe in a
+// signal handler, for a process that ends before the session is over.
+void RemoveRecordFile();
+
+// Opens lines (UTF-8) as the paragraphs of a new Writer document of the LibreOffice whose
+// program folder is programDir, listening on pipe; shows its window in print preview, not
+// marked as modified. Starts that LibreOffice when none listens.
+WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::string& pipe,
+                                      const std::vector<std::string>& lines);

@@ -1,14 +1,27 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "export/RecordFile.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "tests/export/PrivateMounts.h"
 
 // Readable failure output for Qt strings.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -231,6 +244,26 @@ TEST_F(SaveRecordTest, FailedWriteIsReportedAndNotTakenForSaved) {
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing"))));
 }
 
+TEST_F(SaveRecordTest, ReplacedRecordKeepsItsPermissionsAndLinksStay) {
+    const QString target = Path(QStringLiteral("target.txt"));
+    WriteAll(target, "old");
+    ASSERT_EQ(chmod(QFile::encodeName(target).constData(), 0640), 0);
+    const QString link = Path(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    m_paths = {link};
+    m_answers = {BoxAnswer::Yes};
+    EXPECT_TRUE(Save());
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadAll(target), Bytes(kResultScreenGbk));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
+}
+
 TEST(RecordFileBytes, LineBreaksOfAnyKindBecomeCrLfAndNothingIsAdded) {
     const struct {
         QString text;
@@ -249,6 +282,186 @@ TEST(RecordFileBytes, LineBreaksOfAnyKindBecomeCrLfAndNothingIsAdded) {
         const std::optional<QByteArray> bytes = RecordFileBytes(c.text);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(*bytes, c.bytes) << c.text.toStdString();
+    }
+}
+
+// ---- failing file systems ----
+
+// A folder that takes no new file, through a read-only mount (root ignores permissions) and,
+// for an operator who is not root, through its permissions while the old file itself is
+// writable: it must not be rewritten in place.
+TEST_F(SaveRecordTest, ReadOnlyFolderKeepsTheOldRecordAndReportsTheFailure) {
+    const QByteArray oldRecord = "old record\r\n";
+
+    // Folder without write permission, as an operator who is not root: a forked child drops to
+    // nobody when the test runs as root.
+    {
+        SCOPED_TRACE("folder without write permission");
+        const QString dir = m_dir.path() + QStringLiteral("/locked");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString existing = dir + QStringLiteral("/rec.txt");
+        WriteAll(existing, oldRecord);
+        if (InUserNamespace()) {
+            GTEST_SKIP() << "this process has entered a user namespace of its own, where "
+                            "permissions do not hold: run the test in a process of its own";
+        }
+        uid_t uid = getuid();
+        gid_t gid = getgid();
+        if (uid == 0) {
+            const passwd* nobody = getpwnam("nobody");
+            ASSERT_NE(nobody, nullptr);
+            uid = nobody->pw_uid;
+            gid = nobody->pw_gid;
+            for (const QString& path : {m_dir.path(), dir, existing}) {
+                ASSERT_EQ(chown(QFile::encodeName(path).constData(), uid, gid), 0);
+            }
+        }
+        ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0555), 0);
+
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(out[0]);
+            if (getuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+                _exit(3);
+            }
+            QString error;
+            const bool saved = WriteRecordFile(existing, Bytes(kResultScreenGbk), &error);
+            const QByteArray text = error.toUtf8();
+            const ssize_t written = write(out[1], text.constData(), text.size());
+            _exit(saved ? 1 : written == text.size() ? 0 : 2);
+        }
+        close(out[1]);
+        QByteArray error;
+        char buf[256];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+            error.append(buf, n);
+        }
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved";
+        EXPECT_EQ(QString::fromUtf8(error), QStringLiteral("没有写入权限。"));
+        EXPECT_EQ(ReadAll(existing), oldRecord);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("rec.txt")});
+        chmod(QFile::encodeName(dir).constData(), 0755);
+    }
+
+    // Read-only mount, through the whole save command.
+    {
+        SCOPED_TRACE("read-only mount");
+        const std::string why = EnterPrivateMounts();
+        if (!why.empty()) {
+            GTEST_SKIP() << "the read-only mount needs a private mount namespace: " << why;
+        }
+        const QString dir = m_dir.path() + QStringLiteral("/ro");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString existing = dir + QStringLiteral("/rec.txt");
+        WriteAll(existing, oldRecord);
+        const QByteArray root = QFile::encodeName(dir);
+        ASSERT_EQ(mount(root.constData(), root.constData(), nullptr, MS_BIND, nullptr), 0)
+            << strerror(errno);
+        ASSERT_EQ(
+            mount(nullptr, root.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << strerror(errno);
+
+        m_boxes.clear();
+        m_paths = {existing, dir + QStringLiteral("/new")};
+        m_answers = {BoxAnswer::Yes, BoxAnswer::Ok, BoxAnswer::Ok};
+        EXPECT_FALSE(Save());
+        EXPECT_FALSE(Save());
+        ASSERT_EQ(m_boxes.size(), 3u);
+        for (const size_t i : {size_t{1}, size_t{2}}) {
+            EXPECT_TRUE(m_boxes[i].text.startsWith(QStringLiteral("测试记录保存失败！")))
+                << m_boxes[i].text.toStdString();
+            EXPECT_TRUE(m_boxes[i].text.contains(QStringLiteral("文件系统是只读的")))
+                << m_boxes[i].text.toStdString();
+        }
+        EXPECT_EQ(ReadAll(existing), oldRecord);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("rec.txt")});
+        umount2(root.constData(), MNT_DETACH);
+    }
+}
+
+// The disk is full: no room for data, or no room for another file. Saving over an existing
+// record and saving a new one must both fail with the message, keep the old record byte for
+// byte and leave nothing new behind.
+TEST_F(SaveRecordTest, FullDiskKeepsTheOldRecordAndReportsTheFailure) {
+    const std::string why = EnterPrivateMounts();
+    if (!why.empty()) {
+        GTEST_SKIP() << "needs a private mount namespace (root, or unprivileged user "
+                        "namespaces): "
+                     << why;
+    }
+    const struct {
+        const char* name;
+        const char* options;
+        bool fillFiles;  // use up the files, not the data blocks
+    } cases[] = {
+        {"no room for data", "size=64k,mode=0777", false},
+        {"no room for another file", "size=1m,nr_inodes=8,mode=0777", true},
+    };
+    const QByteArray oldRecord = "     接地阻抗\r\n\r\n         Rx=0.500Ω";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir mountPoint;
+        ASSERT_TRUE(mountPoint.isValid());
+        const QByteArray root = QFile::encodeName(mountPoint.path());
+        ASSERT_EQ(mount("quorix-test", root.constData(), "tmpfs", 0, c.options), 0)
+            << strerror(errno);
+        const QString dir = mountPoint.path();
+        const QString full = dir + QStringLiteral("/full.txt");
+        WriteAll(full, oldRecord);
+
+        // Fill it to the brim.
+        if (c.fillFiles) {
+            for (int n = 0;; ++n) {
+                const QByteArray name = root + "/f" + QByteArray::number(n);
+                const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd < 0) {
+                    ASSERT_EQ(errno, ENOSPC) << strerror(errno);
+                    break;
+                }
+                close(fd);
+            }
+        } else {
+            const QByteArray filler = root + "/filler";
+            const int fd = open(filler.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << strerror(errno);
+            const std::vector<char> block(4096, 'x');
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            while (write(fd, "x", 1) > 0) {
+            }
+            EXPECT_EQ(errno, ENOSPC) << strerror(errno);
+            close(fd);
+        }
+        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden);
+
+        // Over the existing record (Yes to the question), then under a new name.
+        m_boxes.clear();
+        m_paths = {full, dir + QStringLiteral("/new")};
+        m_answers = {BoxAnswer::Yes, BoxAnswer::Ok, BoxAnswer::Ok};
+        EXPECT_FALSE(Save());
+        EXPECT_FALSE(Save());
+
+        ASSERT_EQ(m_boxes.size(), 3u);
+        for (const size_t i : {size_t{1}, size_t{2}}) {
+            EXPECT_TRUE(m_boxes[i].text.startsWith(QStringLiteral("测试记录保存失败！")))
+                << m_boxes[i].text.toStdString();
+            EXPECT_TRUE(m_boxes[i].text.contains(QStringLiteral("磁盘空间不足")))
+                << m_boxes[i].text.toStdString();
+        }
+        EXPECT_EQ(ReadAll(full), oldRecord);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden), before);
+        EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/new.txt")));
+        umount2(root.constData(), MNT_DETACH);
     }
 }
 

@@ -1,18 +1,17 @@
-// Printing with a real LibreOffice, run on a private Xvfb display with a fresh profile. Each test
-// is its own process; the first one starts LibreOffice once and checks every print case on it.
+// Printing with a real LibreOffice through quorix-print, on a private Xvfb display with a fresh
+// profile. Each test is its own process and starts its own LibreOffice.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
+#include <QFile>
 #include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -20,20 +19,22 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <cppuhelper/bootstrap.hxx>
 #include <iostream>
 #include <memory>
+#include <osl/file.hxx>
 #include <ostream>
+#include <rtl/bootstrap.hxx>
 #include <string>
 #include <vector>
 
-#include "export/WriterPrint.h"
-#include "export/WriterSession.h"
+#include "export/OfficeLocation.h"
+#include "export/PrintJob.h"
 #include "platform/MessageBox.h"
+#include "tests/export/OfficeFixture.h"
 
 using namespace css;
 
@@ -61,6 +62,47 @@ QString ToQString(const rtl::OUString& text) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text.getStr()), text.getLength());
 }
 
+rtl::OUString ToOUString(const std::string& text) {
+    return rtl::OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
+}
+
+// The test's own view of the LibreOffice the helper made the documents in.
+class OfficeView {
+public:
+    explicit OfficeView(const OfficeEnvironment& office) {
+        static uno::Reference<uno::XComponentContext> local = [&office] {
+            rtl::OUString rcUrl;
+            osl::FileBase::getFileURLFromSystemPath(
+                ToOUString(office.ProgramDir() + "/fundamentalrc"), rcUrl);
+            rtl::Bootstrap::set(rtl::OUString("URE_BOOTSTRAP"), rcUrl);
+            return cppu::defaultBootstrap_InitialComponentContext();
+        }();
+        const uno::Reference<bridge::XUnoUrlResolver> resolver =
+            bridge::UnoUrlResolver::create(local);
+        m_remote.set(resolver->resolve(ToOUString("uno:pipe,name=" + office.Pipe() +
+                                                  ";urp;StarOffice.ComponentContext")),
+                     uno::UNO_QUERY_THROW);
+    }
+
+    // The text documents LibreOffice has open.
+    std::vector<uno::Reference<frame::XModel>> Documents() const {
+        std::vector<uno::Reference<frame::XModel>> documents;
+        uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(m_remote);
+        uno::Reference<container::XEnumeration> items =
+            desktop->getComponents()->createEnumeration();
+        while (items->hasMoreElements()) {
+            uno::Reference<text::XTextDocument> document(items->nextElement(), uno::UNO_QUERY);
+            if (document.is()) {
+                documents.emplace_back(document, uno::UNO_QUERY_THROW);
+            }
+        }
+        return documents;
+    }
+
+private:
+    uno::Reference<uno::XComponentContext> m_remote;
+};
+
 QStringList Paragraphs(const uno::Reference<frame::XModel>& model) {
     uno::Reference<text::XTextDocument> document(model, uno::UNO_QUERY_THROW);
     uno::Reference<container::XEnumerationAccess> access(document->getText(), uno::UNO_QUERY_THROW);
@@ -73,54 +115,9 @@ QStringList Paragraphs(const uno::Reference<frame::XModel>& model) {
     return paragraphs;
 }
 
-// The text documents LibreOffice has open.
-std::vector<uno::Reference<frame::XModel>> Documents() {
-    std::vector<uno::Reference<frame::XModel>> documents;
-    uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(ConnectedOfficeContext());
-    uno::Reference<container::XEnumeration> items = desktop->getComponents()->createEnumeration();
-    while (items->hasMoreElements()) {
-        uno::Reference<text::XTextDocument> document(items->nextElement(), uno::UNO_QUERY);
-        if (document.is()) {
-            documents.emplace_back(document, uno::UNO_QUERY_THROW);
-        }
-    }
-    return documents;
-}
-
-// What the documents hold, for failure messages.
-std::string Describe(const std::vector<uno::Reference<frame::XModel>>& documents) {
-    std::string text;
-    for (const auto& document : documents) {
-        text += "[" + Paragraphs(document).join(QStringLiteral("|")).toStdString() + "] ";
-    }
-    return text;
-}
-
-void Wait(int milliseconds) {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(milliseconds);
-    loop.exec();
-}
-
-// The name of the view the document shows ("PrintPreview" for the print preview), once it has
-// settled: the switch may complete after the dispatch returns.
 QString ViewName(const uno::Reference<frame::XModel>& model) {
-    QString name;
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        uno::Reference<frame::XController2> controller(model->getCurrentController(),
-                                                       uno::UNO_QUERY);
-        name = controller.is() ? ToQString(controller->getViewControllerName()) : QString();
-        if (name == QStringLiteral("PrintPreview")) {
-            break;
-        }
-        Wait(100);
-    } while (timer.elapsed() < 20000);
-    return name;
+    uno::Reference<frame::XController2> controller(model->getCurrentController(), uno::UNO_QUERY);
+    return controller.is() ? ToQString(controller->getViewControllerName()) : QString();
 }
 
 bool WindowVisible(const uno::Reference<frame::XModel>& model) {
@@ -129,14 +126,8 @@ bool WindowVisible(const uno::Reference<frame::XModel>& model) {
     return window->isVisible();
 }
 
-bool Contains(const std::vector<uno::Reference<frame::XModel>>& documents,
-              const uno::Reference<frame::XModel>& model) {
-    for (const auto& document : documents) {
-        if (document == model) {
-            return true;
-        }
-    }
-    return false;
+bool Modified(const uno::Reference<frame::XModel>& model) {
+    return uno::Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->isModified();
 }
 
 class WriterPrintTest : public ::testing::Test {
@@ -145,158 +136,252 @@ protected:
         static int argc = 1;
         static char name[] = "writer_print_test";
         static char* argv[] = {name, nullptr};
-        s_app = std::make_unique<QApplication>(argc, argv);
+        // Never destroyed: Qt's own shutdown at exit must not race the UNO runtime.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
-    static void TearDownTestSuite() { s_app.reset(); }
 
     void SetUp() override {
         m_previousBox = SetBoxResponder([this](const BoxRequest& request) {
             m_boxes.push_back(request);
             return BoxAnswer::Ok;
         });
+        m_job = std::make_unique<CPrintJob>(nullptr);
+        QObject::connect(m_job.get(), &CPrintJob::Finished,
+                         [this](bool shown) { m_finished.push_back(shown); });
+        QObject::connect(m_job.get(), &CPrintJob::StatusText,
+                         [this](const QString& text, int) { m_status.push_back(text); });
+        m_office.Prepare();
+        // The helper's files go here.
+        ASSERT_TRUE(m_tmp.isValid());
+        m_previousTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    }
+
+    // What the helpers have left behind (LibreOffice keeps files of its own here too).
+    QStringList LeftFiles() const {
+        return QDir(m_tmp.path()).entryList({QStringLiteral("quorix-*")}, QDir::AllEntries);
     }
     void TearDown() override {
+        m_job.reset();
+        qputenv("TMPDIR", m_previousTmp);
         SetBoxResponder(m_previousBox);
-        StopOffice();
-        if (m_xvfb.state() != QProcess::NotRunning) {
-            m_xvfb.terminate();
-            m_xvfb.waitForFinished(10000);
-        }
     }
 
-    // A private X display and a fresh profile for the LibreOffice this test starts.
-    void PrepareOffice() {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("SAL_USE_VCLPLUGIN", "gen");
-        qunsetenv("QUORIX_SOFFICE");
-        // The display (and with it LibreOffice) goes when this test process dies.
-        m_xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-        ASSERT_TRUE(m_xvfb.waitForStarted(10000));
-        QByteArray display;
-        while (!display.contains('\n') && m_xvfb.waitForReadyRead(30000)) {
-            display += m_xvfb.readAllStandardOutput();
-        }
-        ASSERT_TRUE(display.contains('\n')) << "Xvfb gave no display";
-        qputenv("DISPLAY", ":" + display.trimmed());
-    }
-
-    // Closes what the test opened and ends LibreOffice, as the operator would; kills what is
-    // left of the process started after a generous wait.
-    void StopOffice() {
-        const qint64 pid = StartedOfficeProcessId();
-        const pid_t group = pid > 0 ? getpgid(static_cast<pid_t>(pid)) : -1;
-        const uno::Reference<uno::XComponentContext> context = ConnectedOfficeContext();
+    // One print command to its end; returns its milliseconds, or -1 when it did not end.
+    qint64 Print(const QString& text, int timeoutMs = 120000) {
+        const size_t before = m_finished.size();
         QElapsedTimer timer;
         timer.start();
-        if (context.is()) {
-            try {
-                for (const auto& document : Documents()) {
-                    uno::Reference<util::XModifiable>(document, uno::UNO_QUERY_THROW)
-                        ->setModified(false);
-                    uno::Reference<util::XCloseable>(document, uno::UNO_QUERY_THROW)->close(true);
-                }
-                frame::Desktop::create(context)->terminate();
-                // Until the connection breaks.
-                while (timer.elapsed() < 60000) {
-                    frame::Desktop::create(context)->getComponents();
-                    Wait(200);
-                }
-            } catch (const uno::Exception&) {
-                // The connection ends with LibreOffice.
-            }
+        m_job->Start(text);
+        if (!WaitFor([&] { return m_finished.size() > before; }, timeoutMs)) {
+            return -1;
         }
-        while (pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0 && timer.elapsed() < 60000) {
-            Wait(200);
-        }
-        if (group > 1 && kill(static_cast<pid_t>(pid), 0) == 0) {
-            ADD_FAILURE() << "LibreOffice did not end; killed";
-            kill(-group, SIGKILL);
-        }
+        return timer.elapsed();
     }
 
-    static std::unique_ptr<QApplication> s_app;
-    QTemporaryDir m_home;
-    QProcess m_xvfb;
+    std::string Boxes() const {
+        std::string text;
+        for (const BoxRequest& box : m_boxes) {
+            text += "[" + box.text.toStdString() + "] ";
+        }
+        return text;
+    }
+
+    OfficeEnvironment m_office;
+    QTemporaryDir m_tmp;
+    QByteArray m_previousTmp;
+    std::unique_ptr<CPrintJob> m_job;
+    std::vector<bool> m_finished;
+    std::vector<QString> m_status;
     std::vector<BoxRequest> m_boxes;
     BoxResponder m_previousBox;
 };
 
-std::unique_ptr<QApplication> WriterPrintTest::s_app;
+TEST_F(WriterPrintTest, EachPrintOpensANewUnmodifiedDocumentWithThePanelLinesInPrintPreview) {
+    const qint64 first = Print(kResultScreen);
+    ASSERT_GE(first, 0) << "the print did not end";
+    std::cout << "first print (LibreOffice start included): " << first << " ms\n";
+    ASSERT_EQ(m_finished, std::vector<bool>{true}) << Boxes();
+    ASSERT_TRUE(m_boxes.empty()) << Boxes();
+    ASSERT_FALSE(m_status.empty());
+    EXPECT_EQ(m_status.front(), QStringLiteral("正在启动 LibreOffice…"));
+    EXPECT_FALSE(m_job->IsRunning());
 
-TEST_F(WriterPrintTest, EachPrintOpensANewDocumentWithThePanelLinesInPrintPreview) {
-    PrepareOffice();
+    std::vector<uno::Reference<frame::XModel>> documents = OfficeView(m_office).Documents();
+    ASSERT_EQ(documents.size(), 1u);
+    const uno::Reference<frame::XModel> firstDocument = documents[0];
+    EXPECT_EQ(Paragraphs(firstDocument), kResultLines);
+    EXPECT_EQ(ViewName(firstDocument), QStringLiteral("PrintPreview"));
+    EXPECT_TRUE(WindowVisible(firstDocument));
+    // Closing it asks nothing: the operator has edited nothing.
+    EXPECT_FALSE(Modified(firstDocument));
 
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(PrintRecord(nullptr, kResultScreen)) << m_boxes.at(0).text.toStdString();
-    std::cout << "first print (LibreOffice start included): " << timer.elapsed() << " ms\n";
-    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text.toStdString();
-    std::vector<uno::Reference<frame::XModel>> documents = Documents();
-    ASSERT_EQ(documents.size(), 1u) << Describe(documents);
-    const uno::Reference<frame::XModel> first = documents[0];
-    EXPECT_EQ(Paragraphs(first), kResultLines);
-    EXPECT_EQ(ViewName(first), QStringLiteral("PrintPreview"));
-    EXPECT_TRUE(WindowVisible(first));
+    // An empty panel: a second, blank document; the first stays open as it was. LibreOffice
+    // runs on, so this one does not wait for its start.
+    const qint64 second = Print(QString());
+    ASSERT_GE(second, 0) << "the print did not end";
+    std::cout << "second print: " << second << " ms\n";
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+    documents = OfficeView(m_office).Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    const uno::Reference<frame::XModel> secondDocument =
+        documents[0] == firstDocument ? documents[1] : documents[0];
+    EXPECT_EQ(Paragraphs(secondDocument), QStringList{QString()});
+    EXPECT_EQ(ViewName(secondDocument), QStringLiteral("PrintPreview"));
+    EXPECT_FALSE(Modified(secondDocument));
+    EXPECT_EQ(Paragraphs(firstDocument), kResultLines);
 
-    // An empty panel: a second, blank document; the first stays open as it was.
-    timer.restart();
-    ASSERT_TRUE(PrintRecord(nullptr, QString())) << m_boxes.at(0).text.toStdString();
-    std::cout << "second print: " << timer.elapsed() << " ms\n";
-    EXPECT_TRUE(m_boxes.empty());
-    documents = Documents();
-    ASSERT_EQ(documents.size(), 2u) << Describe(documents);
-    ASSERT_TRUE(Contains(documents, first));
-    const uno::Reference<frame::XModel> second =
-        documents[0] == first ? documents[1] : documents[0];
-    EXPECT_EQ(Paragraphs(second), QStringList{QString()});
-    EXPECT_EQ(ViewName(second), QStringLiteral("PrintPreview"));
-    EXPECT_TRUE(WindowVisible(second));
-    EXPECT_EQ(Paragraphs(first), kResultLines);
-    EXPECT_EQ(ViewName(first), QStringLiteral("PrintPreview"));
-
-    // The operator ends LibreOffice; the next print starts it again.
-    StopOffice();
-    ASSERT_TRUE(PrintRecord(nullptr, QStringLiteral("a\r\nb"))) << m_boxes.at(0).text.toStdString();
-    EXPECT_TRUE(m_boxes.empty());
-    documents = Documents();
-    ASSERT_EQ(documents.size(), 1u) << Describe(documents);
-    EXPECT_EQ(Paragraphs(documents[0]), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    // The operator ends LibreOffice; the next print starts it again. Characters with a meaning
+    // in the document's markup, tabs and runs of blanks arrive as they are.
+    m_office.Stop();
+    ASSERT_GE(Print(QStringLiteral("a <&> \"'\tb\r\n  x  y ")), 0);
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+    documents = OfficeView(m_office).Documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(Paragraphs(documents[0]),
+              (QStringList{QStringLiteral("a <&> \"'\tb"), QStringLiteral("  x  y ")}));
+    EXPECT_EQ(LeftFiles(), QStringList());
 }
 
-TEST_F(WriterPrintTest, UnavailableLibreOfficeIsReportedAndTheProgramRunsOn) {
-    const QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const struct {
-        const char* name;
-        QString soffice;
-        QString message;
-    } cases[] = {
-        {"missing installation", dir.filePath(QStringLiteral("missing/soffice")),
-         QStringLiteral("未找到 LibreOffice，无法打印测试记录。")},
-        {"program that fails", QStringLiteral("/bin/false"),
-         QStringLiteral("LibreOffice 无法启动，无法打印测试记录。")},
-    };
-    for (const auto& c : cases) {
-        qputenv("QUORIX_SOFFICE", c.soffice.toUtf8());
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            m_boxes.clear();
-            EXPECT_FALSE(PrintRecord(nullptr, kResultScreen)) << c.name;
-            ASSERT_EQ(m_boxes.size(), 1u) << c.name;
-            EXPECT_EQ(m_boxes[0].caption, QStringLiteral("系统提示")) << c.name;
-            EXPECT_TRUE(m_boxes[0].text.startsWith(c.message)) << m_boxes[0].text.toStdString();
+// A LibreOffice that hangs: the helper reports it before the limit; a helper that hangs itself
+// is ended at the limit. A print while one runs is refused; after the report the operator may
+// print again at once, and once LibreOffice answers again the print succeeds.
+TEST_F(WriterPrintTest, HungLibreOfficeOrHelperIsEndedAndReported) {
+    ASSERT_GE(Print(QStringLiteral("start")), 0);
+    ASSERT_TRUE(m_boxes.empty()) << Boxes();
+    ASSERT_FALSE(m_office.OfficeProcesses().empty());
+    m_office.Signal(SIGSTOP);
+
+    m_job->SetTimeLimit(std::chrono::milliseconds(6000));
+    QElapsedTimer timer;
+    timer.start();
+    m_job->Start(kResultScreen);
+    EXPECT_LT(timer.elapsed(), 2000) << "the print command waited for the helper";
+    EXPECT_TRUE(m_job->IsRunning());
+    // A second print while the first runs: refused, not queued.
+    m_job->Start(kResultScreen);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].caption, QStringLiteral("系统提示"));
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("LibreOffice 正在启动")))
+        << m_boxes[0].text.toStdString();
+    EXPECT_TRUE(m_job->IsRunning());
+
+    // The helper's own report, at five sixths of the limit.
+    m_boxes.clear();
+    ASSERT_TRUE(WaitFor([this] { return m_finished.size() == 2; }, 60000));
+    EXPECT_FALSE(m_finished.back());
+    ASSERT_EQ(m_boxes.size(), 1u) << Boxes();
+    EXPECT_TRUE(
+        m_boxes[0].text.startsWith(QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n"
+                                                  "LibreOffice 在 5 秒内没有响应（")))
+        << Boxes();
+    EXPECT_FALSE(m_job->IsRunning());
+
+    // A helper that does not report: ended at the limit.
+    m_boxes.clear();
+    m_job->Start(kResultScreen);
+    const qint64 helper = m_job->HelperProcessId();
+    ASSERT_GT(helper, 0);
+    kill(static_cast<pid_t>(helper), SIGSTOP);
+    ASSERT_TRUE(WaitFor([this] { return m_finished.size() == 3; }, 60000));
+    EXPECT_FALSE(m_finished.back());
+    ASSERT_EQ(m_boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n"
+                                              "打印预览 6 秒后仍未打开，已停止等待。"));
+    EXPECT_FALSE(m_job->IsRunning());
+    EXPECT_TRUE(WaitFor([helper] { return kill(static_cast<pid_t>(helper), 0) != 0; }, 10000))
+        << "the helper was not ended";
+
+    // A helper that dies is reported as such.
+    m_boxes.clear();
+    m_job->Start(kResultScreen);
+    const qint64 dying = m_job->HelperProcessId();
+    ASSERT_GT(dying, 0);
+    kill(static_cast<pid_t>(dying), SIGKILL);
+    ASSERT_TRUE(WaitFor([this] { return m_finished.size() == 4; }, 60000));
+    EXPECT_FALSE(m_finished.back());
+    ASSERT_EQ(m_boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(m_boxes[0].text, QStringLiteral("打印程序 quorix-print 出错，无法打印测试记录。\n"
+                                              "quorix-print 异常终止。"));
+    EXPECT_FALSE(m_job->IsRunning());
+
+    // LibreOffice answers again: printing works at once.
+    m_office.Signal(SIGCONT);
+    m_boxes.clear();
+    ASSERT_GE(Print(QStringLiteral("again")), 0);
+    EXPECT_TRUE(m_finished.back()) << Boxes();
+}
+
+// A LibreOffice whose soffice fails to start, found first in PATH: the helper's report reaches
+// the operator as the matching message, and a second print gets the same.
+TEST_F(WriterPrintTest, LibreOfficeThatFailsToStartIsReported) {
+    // An installation of links to the real one, but with an soffice that fails.
+    const QTemporaryDir fake;
+    ASSERT_TRUE(fake.isValid());
+    const QString program = fake.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QDir real(QString::fromStdString(m_office.ProgramDir()));
+    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != QStringLiteral("soffice")) {
+            ASSERT_TRUE(QFile::link(real.filePath(name), program + u'/' + name));
         }
     }
-    // The event loop still runs.
-    bool fired = false;
-    QTimer::singleShot(0, [&fired] { fired = true; });
-    Wait(50);
-    EXPECT_TRUE(fired);
+    QFile soffice(program + QStringLiteral("/soffice"));
+    ASSERT_TRUE(soffice.open(QIODevice::WriteOnly));
+    soffice.write("#!/bin/sh\nexit 3\n");
+    soffice.close();
+    soffice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(program) + ':' + path);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_boxes.clear();
+        ASSERT_GE(Print(kResultScreen), 0);
+        EXPECT_FALSE(m_finished.back());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].caption, QStringLiteral("系统提示"));
+        EXPECT_EQ(m_boxes[0].text, QStringLiteral("LibreOffice 无法启动，无法打印测试记录。\n") +
+                                       program + QStringLiteral("/soffice 异常退出（退出码 3）。"));
+        EXPECT_FALSE(m_job->IsRunning());
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(LeftFiles(), QStringList());
+}
+
+// The helper on its own: wrong arguments and a folder without LibreOffice, each with its exit
+// status and one line.
+TEST(QuorixPrint, ReportsByExitStatusAndOneLine) {
+    const std::optional<std::string> office = FindOfficeProgramDir(DefaultOfficeSearch());
+    ASSERT_TRUE(office.has_value());
+    const QString helper = QStringLiteral(QUORIX_PRINT_HELPER);
+    const struct {
+        QStringList arguments;
+        int status;
+        QString line;
+    } cases[] = {
+        {{QStringLiteral("--bogus")}, 2, QStringLiteral("quorix-print: unknown argument --bogus")},
+        {{QStringLiteral("--deadline-ms"), QStringLiteral("0")},
+         2,
+         QStringLiteral("quorix-print: bad --deadline-ms value")},
+        {{QStringLiteral("--office")}, 2, QStringLiteral("quorix-print: --office needs a value")},
+        {{QStringLiteral("--office"), QStringLiteral("/nonexistent/program")},
+         3,
+         QStringLiteral("未找到 LibreOffice：/nonexistent/program 中没有 soffice。")},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(*office));
+        process.setProcessEnvironment(environment);
+        process.start(helper, c.arguments);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(30000)) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), c.line + u'\n');
+    }
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+#include "export/PrintJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "export/OfficeLocation.h"
+#include "export/PrintStatus.h"
+#include "export/RecordFile.h"
+#include "export/RecordPreview.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+const QString kHelperName = QStringLiteral("quorix-print");
+
+QString StartingText() {
+    return QStringLiteral("正在启动 LibreOffice…");
+}
+
+// The operator's message for a helper that ended with status, detail being its line.
+QString FailureMessage(int status, const QString& detail) {
+    switch (status) {
+        case kPrintOfficeMissing:
+            return QStringLiteral(
+                "未找到 LibreOffice，无法打印测试记录。\n请安装 LibreOffice Writer。");
+        case kPrintCannotStart:
+            return QStringLiteral("LibreOffice 无法启动，无法打印测试记录。\n%1").arg(detail);
+        case kPrintNoAnswer:
+            return QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n%1").arg(detail);
+        case kPrintFailed:
+            return QStringLiteral("LibreOffice 操作失败，无法打印测试记录。\n%1").arg(detail);
+        default:
+            return QStringLiteral("打印程序 %1 出错，无法打印测试记录。\n%2")
+                .arg(kHelperName, detail);
+    }
+}
+
+// The last line of text that is not empty.
+QString LastLine(const QByteArray& output) {
+    const QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size(); i-- > 0;) {
+        const QString line = lines[i].trimmed();
+        if (!line.isEmpty()) {
+            return line;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+CPrintJob::CPrintJob(QWidget* parent) : QObject(parent), m_parent(parent) {
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &CPrintJob::OnTimeLimit);
+}
+
+CPrintJob::~CPrintJob() {
+    // The window closes without waiting: the helper is ended (asked first, so that it removes
+    // its files), LibreOffice runs on.
+    if (m_process != nullptr) {
+        m_process->disconnect(this);
+        m_process->terminate();
+        if (!m_process->waitForFinished(300)) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+    }
+}
+
+qint64 CPrintJob::HelperProcessId() const {
+    return m_process != nullptr ? m_process->processId() : 0;
+}
+
+QString CPrintJob::HelperPath() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate :
+         {dir + u'/' + kHelperName, dir + QStringLiteral("/../libexec/quorix/") + kHelperName}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable()) {
+            return info.absoluteFilePath();
+        }
+    }
+    return QStandardPaths::findExecutable(kHelperName);
+}
+
+void CPrintJob::Start(const QString& panelText) {
+    if (m_process != nullptr) {
+        ShowMessage(
+            m_parent,
+            QStringLiteral("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
+        return;
+    }
+    const std::optional<std::string> office = FindOfficeProgramDir(DefaultOfficeSearch());
+    const QString helper = office ? HelperPath() : QString();
+    if (helper.isEmpty()) {
+        // No LibreOffice here (or a program built without it): Qt's own preview.
+        ShowRecordPreview(m_parent, panelText);
+        emit Finished(true);
+        return;
+    }
+
+    const QString programDir = QString::fromStdString(*office);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The helper loads the UNO libraries of the installation found, wherever that is.
+    const QString libraries = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                       libraries.isEmpty() ? programDir : programDir + u':' + libraries);
+
+    m_process = new QProcess(this);
+    m_process->setProcessEnvironment(environment);
+    m_process->setProgram(helper);
+    // The helper reports a LibreOffice that does not answer itself, a little before the limit.
+    const auto helperDeadline = m_timeLimit - m_timeLimit / 6;
+    m_process->setArguments({QStringLiteral("--office"), programDir,
+                             QStringLiteral("--deadline-ms"),
+                             QString::number(helperDeadline.count())});
+    connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
+    emit StatusText(StartingText(), 0);
+    m_limit.start(m_timeLimit);
+    m_process->start();
+    if (m_process != nullptr) {
+        m_process->write(RecordLines(panelText).join(u'\n').toUtf8());
+        m_process->closeWriteChannel();
+    }
+}
+
+void CPrintJob::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) {
+    const QString line = LastLine(m_process->readAllStandardOutput());
+    const QString errors = LastLine(m_process->readAllStandardError());
+    if (exitStatus == QProcess::NormalExit && exitCode == kPrintShown) {
+        Done(true, QString());
+        emit StatusText(
+            line.isEmpty() ? QStringLiteral("测试记录已在 LibreOffice 打印预览中打开。") : line,
+            5000);
+        return;
+    }
+    QString detail = line;
+    if (exitStatus != QProcess::NormalExit) {
+        detail = QStringLiteral("%1 异常终止。").arg(kHelperName);
+    } else if (detail.isEmpty()) {
+        // Not a report of its own: the loader or the runtime speaks on standard error.
+        detail = errors.isEmpty() ? QStringLiteral("退出码 %1。").arg(exitCode) : errors;
+    }
+    Done(false, FailureMessage(exitStatus == QProcess::NormalExit ? exitCode : -1, detail));
+}
+
+void CPrintJob::OnHelperError(QProcess::ProcessError error) {
+    // Every other error ends in finished().
+    if (error == QProcess::FailedToStart && m_process != nullptr) {
+        const QString reason = m_process->errorString();
+        Done(false, QStringLiteral("无法运行打印程序 %1，无法打印测试记录。\n%2")
+                        .arg(QDir::toNativeSeparators(m_process->program()), reason));
+    }
+}
+
+void CPrintJob::OnTimeLimit() {
+    if (m_process == nullptr) {
+        return;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
+    Done(false, QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n"
+                               "打印预览 %1 秒后仍未打开，已停止等待。")
+                    .arg(seconds));
+}
+
+void CPrintJob::Done(bool shown, const QString& message) {
+    m_limit.stop();
+    if (m_process != nullptr) {
+        QProcess* process = m_process;
+        m_process = nullptr;
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            // Asked to end (it removes its files), killed a second later if it has not;
+            // deleted once it is gone, without waiting for it here.
+            connect(process, &QProcess::finished, process, &QObject::deleteLater);
+            process->terminate();
+            QTimer::singleShot(1000, process, [process] { process->kill(); });
+        } else {
+            process->deleteLater();
+        }
+    }
+    emit StatusText(QString(), 0);
+    // The operator may print again from the message box on.
+    if (!message.isEmpty()) {
+        ShowMessage(m_parent, message);
+    }
+    emit Finished(shown);
+}
