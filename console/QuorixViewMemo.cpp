@@ -2,6 +2,7 @@
 // measurements, received with the connect acknowledgement and saved one by one.
 
 #include <QPushButton>
+#include <optional>
 #include <string>
 
 #include "console/FwNumEdt.h"
@@ -9,6 +10,7 @@
 #include "console/QuorixView.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/Measurement.h"
 
 namespace {
 QString ConfirmationText(MemoField field) {
@@ -55,13 +57,13 @@ void CQuorixView::OnConnectAck(std::span<const uint8_t> payload) {
 void CQuorixView::OnMemoReceived(std::span<const uint8_t> payload) {
     EnableInputs(true);
     OnSelchangeTestItem();
-    if (payload.size() < 3 * kMemoLength) {
+    const std::optional<MemoTexts> memo = DecodeConnectMemos(payload);
+    if (!memo) {
         return;
     }
-    const QString text = QString::fromLatin1(MemoCodesToText(payload.data(), 3 * kMemoLength));
-    m_editDevice->setText(text.mid(0, kMemoLength));
-    m_editTester->setText(text.mid(kMemoLength, kMemoLength));
-    m_editLocation->setText(text.mid(2 * kMemoLength, kMemoLength));
+    m_editDevice->setText(QString::fromLatin1(memo->DeviceNumber()));
+    m_editTester->setText(QString::fromLatin1(memo->Tester()));
+    m_editLocation->setText(QString::fromLatin1(memo->Location()));
 }
 
 void CQuorixView::OnSaveMemo(MemoField field) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <optional>
 #include <string>
 
 #include "console/QuorixView.h"
@@ -145,18 +146,20 @@ void CQuorixView::OnTestPreparing(uint8_t p0) {
 }
 
 void CQuorixView::OnTestProgress(std::span<const uint8_t> payload, int count) {
-    if (payload.size() < kProgressPayloadSize) {
+    const std::optional<ProgressSample> sample = DecodeProgress(payload);
+    if (!sample) {
         return;
     }
-    ShowScreen(ToQString(ProgressScreen(RunHeader().toStdString(), payload.data(), count)));
+    ShowScreen(ToQString(ProgressScreen(RunHeader().toStdString(), *sample, count)));
 }
 
 void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
-    if (payload.size() < kResultPayloadSize) {
+    const std::optional<MeasurementResult> result = DecodeResult(payload);
+    if (!result) {
         return;
     }
     const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
-    ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), payload.data(), bResistivity,
+    ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), *result, bResistivity,
                                       m_comboFrequency->currentText().toStdString())));
     m_btnPrint->setEnabled(true);
     m_btnSave->setEnabled(true);
