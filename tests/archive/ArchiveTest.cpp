@@ -23,11 +23,14 @@ protected:
     void SetUp() override {
         EnsureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
-        QString target = QString::fromStdString(GetParam());
-        if (target == QLatin1String("sqlite")) {
-            target = ArchiveFileIn(m_dir.filePath(QStringLiteral("sub/folder")));
+        if (GetParam() == "SQLite") {
+            m_target = ArchiveFileIn(m_dir.filePath(QStringLiteral("sub/folder")));
+        } else {
+            m_target = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+            if (m_target.isEmpty()) {
+                GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
+            }
         }
-        m_target = target;
         QString error;
         m_archive = CArchive::Open(m_target, &error);
         ASSERT_TRUE(m_archive) << error.toStdString();
@@ -235,19 +238,8 @@ TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
     EXPECT_FALSE(error.isEmpty());
 }
 
-std::vector<std::string> Engines() {
-    std::vector<std::string> engines = {"sqlite"};
-    const QByteArray url = qgetenv("QUORIX_TEST_PG_URL");
-    if (!url.isEmpty()) {
-        engines.push_back(url.toStdString());
-    }
-    return engines;
-}
-
-INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::ValuesIn(Engines()),
-                         [](const auto& info) {
-                             return info.param == "sqlite" ? std::string("SQLite")
-                                                           : std::string("PostgreSQL");
-                         });
+// The PostgreSQL run needs a server: without QUORIX_TEST_PG_URL it is skipped.
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
