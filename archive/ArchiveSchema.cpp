@@ -33,7 +33,7 @@ std::vector<QStringList> ArchiveMigrations(ArchiveEngine engine) {
                        " f1_hz DOUBLE PRECISION,"
                        " f2_hz DOUBLE PRECISION,"
                        " record_number SMALLINT,"
-                       " record_key BIGINT UNIQUE)")
+                       " entry_key BIGINT UNIQUE)")
             .arg(key),
         QStringLiteral("CREATE INDEX measurement_measured_at ON measurement (measured_at, id)"),
     };
