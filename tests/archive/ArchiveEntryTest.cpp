@@ -86,8 +86,8 @@ TEST(EntryFromRecord, ValuesAndIdentity) {
 }
 
 TEST(MemoTextsOf, PaddedCutAndUnknownCharacters) {
-    const MemoTexts memo = MemoTextsOf(QStringLiteral("AB12"), QStringLiteral("0123456789"),
-                                       QStringLiteral("测a"));
+    const MemoTexts memo =
+        MemoTextsOf(QStringLiteral("AB12"), QStringLiteral("0123456789"), QStringLiteral("测a"));
     EXPECT_EQ(memo.DeviceNumber(), "AB12    ");
     EXPECT_EQ(memo.Tester(), "01234567");
     EXPECT_EQ(memo.Location(), "0a      ");
