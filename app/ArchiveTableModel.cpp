@@ -1,5 +1,8 @@
 #include "app/ArchiveTableModel.h"
 
+#include <QTimer>
+#include <algorithm>
+
 #include "console/ValueFormat.h"
 
 namespace {
@@ -99,17 +102,29 @@ void CArchiveTableModel::SetFilter(const ArchiveFilter& filter) {
 
 void CArchiveTableModel::Reload() {
     beginResetModel();
-    m_rows.clear();
-    m_total = m_pArchive->Count(m_filter);
+    ++m_nGeneration;
     bool ok = false;
-    if (m_total > 0) {
-        // The first page comes at once; the rest as the view scrolls to it.
-        m_rows = m_pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
-    }
-    if (!ok) {
-        m_total = static_cast<qint64>(m_rows.size());
-    }
+    // The first page comes at once; the rest as the view scrolls to it.
+    m_rows = m_pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
+    m_bMore = ok && static_cast<int>(m_rows.size()) == kPageSize;
+    m_total = m_bMore ? -1 : static_cast<qint64>(m_rows.size());
     endResetModel();
+    emit CountChanged();
+    if (m_bMore) {
+        QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
+            if (generation == m_nGeneration) {
+                CountMatches();
+            }
+        });
+    }
+}
+
+void CArchiveTableModel::CountMatches() {
+    const qint64 count = m_pArchive->Count(m_filter);
+    if (count >= 0) {
+        m_total = std::max(count, static_cast<qint64>(m_rows.size()));
+        emit CountChanged();
+    }
 }
 
 const ArchiveEntry* CArchiveTableModel::EntryAt(int row) const {
@@ -152,7 +167,7 @@ QVariant CArchiveTableModel::headerData(int section, Qt::Orientation orientation
 }
 
 bool CArchiveTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && static_cast<qint64>(m_rows.size()) < m_total;
+    return !parent.isValid() && m_bMore;
 }
 
 void CArchiveTableModel::fetchMore(const QModelIndex& parent) {
@@ -162,9 +177,8 @@ void CArchiveTableModel::fetchMore(const QModelIndex& parent) {
     bool ok = false;
     std::vector<ArchiveEntry> page =
         m_pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize, &ok);
-    if (!ok || page.empty()) {
-        // Rows deleted meanwhile, or the archive is away: stop asking.
-        m_total = static_cast<qint64>(m_rows.size());
+    m_bMore = ok && static_cast<int>(page.size()) == kPageSize;
+    if (page.empty()) {
         return;
     }
     const int first = static_cast<int>(m_rows.size());

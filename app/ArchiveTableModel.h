@@ -36,7 +36,8 @@ public:
     const ArchiveSort& Sort() const { return m_sort; }
     // Reads the archive again (after a measurement was added or deleted).
     void Reload();
-    // Matching entries in the archive (rows not yet fetched included).
+    // Matching entries in the archive (rows not yet fetched included); -1 while they are
+    // being counted (the first page shows before the count, which may take a scan).
     qint64 TotalCount() const { return m_total; }
     const ArchiveEntry* EntryAt(int row) const;
 
@@ -49,12 +50,19 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     void sort(int column, Qt::SortOrder order) override;
 
+signals:
+    void CountChanged();
+
 private:
+    void CountMatches();
+
     CArchive* m_pArchive;
     ArchiveFilter m_filter;
     ArchiveSort m_sort;
     std::vector<ArchiveEntry> m_rows;
     qint64 m_total = 0;
+    bool m_bMore = false;   // the last page was full: there may be more rows
+    int m_nGeneration = 0;  // a count started before a reload is not used
 };
 
 // The text of a value in a table cell ("1.234kΩ"), by the console's unit bands.

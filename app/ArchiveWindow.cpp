@@ -101,7 +101,7 @@ CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
     connect(m_btnDelete, &QPushButton::clicked, this, &CArchiveWindow::OnDeleteSelected);
     connect(m_btnExport, &QPushButton::clicked, this, [this] { OnExportCsv(); });
     connect(m_btnTrend, &QPushButton::clicked, this, &CArchiveWindow::OnTrend);
-    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CArchiveWindow::UpdateCount);
+    connect(m_pModel, &CArchiveTableModel::CountChanged, this, &CArchiveWindow::UpdateCount);
     UpdateCount();
 }
 
@@ -126,7 +126,9 @@ void CArchiveWindow::Reload() {
 }
 
 void CArchiveWindow::UpdateCount() {
-    m_labelCount->setText(QStringLiteral("共 %1 条").arg(m_pModel->TotalCount()));
+    const qint64 total = m_pModel->TotalCount();
+    m_labelCount->setText(total < 0 ? QStringLiteral("正在计数……")
+                                    : QStringLiteral("共 %1 条").arg(total));
 }
 
 std::vector<qint64> CArchiveWindow::SelectedIds() const {

@@ -57,9 +57,9 @@ protected:
 TEST_F(ArchiveWindowTest, RowsAreFetchedAsShownAndFilteredByTextAndDates) {
     Fill(1000);
     Open();
-    EXPECT_EQ(Model()->TotalCount(), 1000);
     EXPECT_GT(Model()->rowCount(), 0);
     EXPECT_LT(Model()->rowCount(), 1000);  // only what the view needs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model()->TotalCount() == 1000; }, 5000));
     EXPECT_EQ(m_window->m_labelCount->text(), QStringLiteral("共 1000 条"));
     // Newest first.
     EXPECT_EQ(Model()->EntryAt(0)->measuredAt, Day(2020, 1, 1).addDays(999));
@@ -69,7 +69,8 @@ TEST_F(ArchiveWindowTest, RowsAreFetchedAsShownAndFilteredByTextAndDates) {
     EXPECT_GT(Model()->rowCount(), CArchiveTableModel::kPageSize);
 
     QTest::keyClicks(m_window->m_editText, QStringLiteral("east 3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Model()->TotalCount() < 1000; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Model()->TotalCount() >= 0 && Model()->TotalCount() < 1000; }, 5000));
     // Odd i with i % 7 == 3: i = 3, 17, ..., 997.
     EXPECT_EQ(Model()->TotalCount(), 72);
     EXPECT_EQ(m_window->m_labelCount->text(), QStringLiteral("共 72 条"));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
@@ -204,13 +205,13 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
 TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
     ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
-    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    EXPECT_EQ(m_archive->SchemaVersion(), 2);
     m_archive.reset();
 
     QString error;
     m_archive = CArchive::Open(m_target, &error);
     ASSERT_TRUE(m_archive) << error.toStdString();
-    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    EXPECT_EQ(m_archive->SchemaVersion(), 2);
     EXPECT_EQ(m_archive->Count(), 1);
 
     {
@@ -235,6 +236,48 @@ TEST_P(ArchiveTest, SQLiteFileIsInWriteAheadLogMode) {
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
     EXPECT_TRUE(QFile::exists(m_target));
     EXPECT_EQ(m_archive->IntegrityCheck(), QStringLiteral("ok"));
+}
+
+TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
+    EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString file = ArchiveFileIn(dir.path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "v1");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+        const std::vector<QStringList> migrations = ArchiveMigrations(ArchiveEngine::SQLite);
+        for (const QString& statement : migrations.front()) {
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+        ASSERT_TRUE(q.exec("INSERT INTO schema_version VALUES (1)"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO measurement (source, measured_at, pc_time, device_number, "
+                   "tester, location, test_item, current_code, mode_code, zx_ohm) "
+                   "VALUES (0, 1700000000, 1700000005, 'D', 'T', 'old place', 1, 5, 2, "
+                   "1.5)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+
+    QString error;
+    auto archive = CArchive::Open(file, &error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    EXPECT_EQ(archive->SchemaVersion(), 2);
+    const auto rows = archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].zxOhms, 1.5);
+    QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+    ASSERT_TRUE(
+        q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+               "'measurement_%' ORDER BY name"));
+    QStringList indexes;
+    while (q.next()) {
+        indexes << q.value(0).toString();
+    }
+    EXPECT_EQ(indexes, QStringList{QStringLiteral("measurement_browse")});
 }
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
