@@ -28,6 +28,7 @@ QDateEdit* DateEdit(QWidget* parent, const QDate& date) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setEnabled(false);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     return edit;
 }
 }  // namespace
@@ -200,16 +201,21 @@ void CArchiveWindow::OnTrend() {
                     QStringLiteral("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
         return;
     }
+    // Like with like: the same test item as the measurement chosen.
     std::vector<std::pair<QString, ArchiveFilter>> choices;
+    const QString item = TestItemText(*e);
     if (!e->location.isEmpty()) {
         ArchiveFilter byLocation;
         byLocation.location = e->location;
-        choices.emplace_back(QStringLiteral("地点 %1").arg(e->location), byLocation);
+        byLocation.testItem = e->testItem;
+        choices.emplace_back(QStringLiteral("地点 %1（%2）").arg(e->location, item), byLocation);
     }
     if (!e->deviceNumber.isEmpty()) {
         ArchiveFilter byDevice;
         byDevice.deviceNumber = e->deviceNumber;
-        choices.emplace_back(QStringLiteral("设备编号 %1").arg(e->deviceNumber), byDevice);
+        byDevice.testItem = e->testItem;
+        choices.emplace_back(QStringLiteral("设备编号 %1（%2）").arg(e->deviceNumber, item),
+                             byDevice);
     }
     if (choices.empty()) {
         ShowMessage(this, QStringLiteral("这条测量没有地点和设备编号。"));

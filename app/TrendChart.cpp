@@ -102,7 +102,8 @@ void CTrendChart::OnChoice(int index) {
     auto* axisY = new QValueAxis();
     axisY->setTitleText(QStringLiteral("阻抗 (Ω)"));
     const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
-    axisY->setRange(low - margin, high + margin);
+    // Impedances are not negative: the axis starts at zero rather than below it.
+    axisY->setRange(low >= 0 && low - margin < 0 ? 0 : low - margin, high + margin);
     axisY->setLabelFormat(QStringLiteral("%.4g"));
     m_pChart->addAxis(axisX, Qt::AlignBottom);
     m_pChart->addAxis(axisY, Qt::AlignLeft);

@@ -178,6 +178,10 @@ TEST_F(ArchiveWindowTest, CsvHasBomHeaderIsoDatesAndPointDecimalsInAnyLocale) {
 }
 
 TEST_F(ArchiveWindowTest, TrendOfOneLocationSavedAsPngAndSvg) {
+    // A resistivity test at the same place is no point of an impedance trend.
+    ArchiveEntry other = SampleEntry(QStringLiteral("北郊变电站"), Day(2019, 1, 1), 5.0);
+    other.testItem = 5;
+    ASSERT_EQ(m_archive->Insert(other), InsertOutcome::Added);
     Fill(40);  // 20 measurements at 北郊变电站 (even i), the newest in row 1
     Open();
     ASSERT_EQ(Model()->EntryAt(1)->location, QStringLiteral("北郊变电站"));
