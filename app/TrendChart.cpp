@@ -20,9 +20,9 @@ namespace {
 constexpr int kMaxPoints = 20000;
 }
 
-CTrendChart::CTrendChart(CArchive* pArchive, std::vector<std::pair<QString, ArchiveFilter>> choices,
-                         QWidget* parent)
-    : QDialog(parent), m_pArchive(pArchive), m_choices(std::move(choices)) {
+CTrendChart::CTrendChart(ArchiveSource source,
+                         std::vector<std::pair<QString, ArchiveFilter>> choices, QWidget* parent)
+    : QDialog(parent), m_source(std::move(source)), m_choices(std::move(choices)) {
     setWindowTitle(QStringLiteral("趋势图"));
     resize(900, 560);
     m_comboChoice = new QComboBox(this);
@@ -63,9 +63,11 @@ void CTrendChart::OnChoice(int index) {
     zx->setName(QStringLiteral("Zx (Ω)"));
     auto* rx = new QLineSeries();
     rx->setName(QStringLiteral("Rx (Ω)"));
+    CArchive* pArchive = m_source();
     const std::vector<ArchiveEntry> entries =
-        m_pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
-                          {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+        pArchive == nullptr ? std::vector<ArchiveEntry>()
+                            : pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
+                                              {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
     double low = 0;
     double high = 0;
     QDateTime first;

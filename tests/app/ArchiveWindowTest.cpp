@@ -206,3 +206,33 @@ TEST_F(ArchiveWindowTest, TrendOfOneLocationSavedAsPngAndSvg) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArchiveWindowTest, AnArchiveThatIsAwayIsNeverTouched) {
+    Fill(10);
+    CArchive* current = m_archive.get();
+    m_window = std::make_unique<CArchiveWindow>(ArchiveSource([&] { return current; }));
+    m_window->show();
+    ASSERT_EQ(Model()->rowCount(), 10);
+    m_window->Table()->selectRow(0);
+
+    current = nullptr;  // the server went away
+    BoxRecorder boxes;
+    boxes.Answer(BoxAnswer::Yes);
+    m_window->OnDeleteSelected();
+    EXPECT_FALSE(m_window->OnExportCsv(m_dir.filePath(QStringLiteral("away.csv"))));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("away.csv"))));
+    m_window->Reload();
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(Model()->TotalCount(), 0);
+    ASSERT_EQ(boxes.Texts().size(), 3u);
+    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("档案服务器暂时无法连接，请稍后再试。"));
+
+    current = m_archive.get();  // back
+    m_window->Reload();
+    EXPECT_EQ(Model()->rowCount(), 10);
+    EXPECT_EQ(m_archive->Count(), 10);
+}
+
+}  // namespace
