@@ -140,6 +140,26 @@ TEST_F(ArchiveDownloadTest, AnEmptyInstrumentEndsAfterTheIndexWait) {
     EXPECT_EQ(Archive().Count(), 0);
 }
 
+TEST_F(ArchiveDownloadTest, ACableHungUpMidwayStopsWithASoundArchive) {
+    m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(20); });
+    m_frame->GetArchive()->OnDownloadAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count() >= 5; }, 20000));
+    m_sim->HangUpOn(0xc4);  // the next record request pulls the cable
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !m_frame->GetArchive()->Download()->IsRunning(); }, 30000));
+    ASSERT_FALSE(m_boxes.Boxes().empty());
+    const QString end = m_boxes.Boxes().back().text;
+    const qint64 kept = Archive().Count();
+    EXPECT_GE(kept, 5);
+    EXPECT_LT(kept, 20);
+    EXPECT_EQ(Archive().IntegrityCheck(), QStringLiteral("ok"));
+    // The records not read count as unanswered; the operator learns the line is gone.
+    EXPECT_TRUE(
+        end.startsWith(QStringLiteral("已下载 %1 条，%2 条无应答").arg(kept).arg(20 - kept)))
+        << end.toStdString();
+    EXPECT_TRUE(end.contains(QStringLiteral("与仪器的连接已断开"))) << end.toStdString();
+}
+
 TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(100); });
     m_frame->GetArchive()->SetDownloadTiming({300, 400});
