@@ -6,10 +6,14 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
 #include "app/ArchiveController.h"
+#include "app/ArchiveScreen.h"
+#include "app/ArchiveTableModel.h"
+#include "app/ArchiveWindow.h"
 #include "app/MainFrame.h"
 #include "archive/ArchiveKeeper.h"
 #include "console/QuorixView.h"
@@ -170,6 +174,38 @@ TEST_F(ArchiveDownloadTest, UnansweredRecordIsAskedOnceMoreThenSkipped) {
     // The skipped one comes with the next download, the others are known.
     EXPECT_EQ(DownloadAll(), QStringLiteral("已下载 5 条，0 条无应答（其中新增 1 条）"));
     EXPECT_EQ(Archive().Count(), 5);
+}
+
+TEST_F(ArchiveDownloadTest, ARecordReadByHandIsKnownAndAnArchivedOneOpensInThePanel) {
+    m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(5); });
+    ASSERT_TRUE(DownloadAll().startsWith(QStringLiteral("已下载 5 条")));
+    CQuorixView* view = m_frame->GetConsoleView();
+
+    // A record the console reads after a click is kept too, and only once.
+    for (const ArchiveEntry& e : Archive().Fetch({}, {}, 0, 10)) {
+        if (e.recordNumber == 3) {
+            ASSERT_TRUE(Archive().Remove({e.id}));
+        }
+    }
+    ASSERT_EQ(Archive().Count(), 4);
+    for (int read = 0; read < 2; ++read) {
+        view->ShowScreen(QString());
+        g_pDeviceLink->ReadHistoryRecord(3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->m_strScreen.contains("Zx="); }, 5000));
+        EXPECT_EQ(Archive().Count(), 5) << "read " << read;
+    }
+
+    // 测量档案: the newest measurement shown in the console's panel.
+    m_frame->GetArchive()->OnOpenArchive();
+    auto* window = m_frame->findChild<CArchiveWindow*>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    window->Table()->setCurrentIndex(window->Model()->index(0, 0));
+    window->OnShowSelected();
+    const ArchiveEntry newest = Archive().Fetch({}, {}, 0, 1).front();
+    EXPECT_EQ(view->m_strScreen, ArchiveEntryScreen(newest));
+    EXPECT_TRUE(view->m_strScreen.startsWith(QStringLiteral("     ")));
+    window->close();
 }
 
 TEST_F(ArchiveDownloadTest, AnEmptyInstrumentEndsAfterTheIndexWait) {
