@@ -1,5 +1,6 @@
 // Where the archive lives: the command line, the environment, the server set in the
-// program, the data folder, and beside Config.ini in portable use.
+// program, the data folder, and beside Config.ini in portable use; and the start-up that
+// opens it.
 
 #include "app/ArchiveLocation.h"
 
@@ -9,7 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/ArchiveController.h"
+#include "app/MainFrame.h"
+#include "app/QuorixApp.h"
 #include "archive/Archive.h"
+#include "archive/ArchiveKeeper.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -71,6 +76,42 @@ TEST_F(ArchiveLocationTest, TargetByPrecedence) {
     // Clearing the server goes back to the local file.
     ASSERT_TRUE(SaveArchiveServer(AppDir(), ""));
     EXPECT_EQ(ArchiveTarget(none, AppDir()), ArchiveFileIn(QDir(m_data.path()).filePath("quorix")));
+}
+
+}  // namespace
+
+namespace {
+
+class ArchiveStartUpTest : public AppFixture {
+protected:
+    void TearDown() override { qunsetenv("QUORIX_ARCHIVE"); }
+};
+
+TEST_F(ArchiveStartUpTest, OpensTheArchiveInTheDataFolder) {
+    qunsetenv("QUORIX_ARCHIVE");
+    BoxRecorder boxes;
+    CQuorixApp app(AppDir());
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(app.GetMainWnd()->GetArchive(), nullptr);
+    const QString expected = ArchiveFileIn(QDir(m_dataDir.path()).filePath("quorix"));
+    EXPECT_EQ(app.GetMainWnd()->GetArchive()->Keeper()->Target(), expected);
+    EXPECT_TRUE(QFile::exists(expected));
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(ArchiveStartUpTest, AnArchiveThatCannotOpenIsToldAndTheProgramRuns) {
+    const QString blocker = QDir(m_appDir.path()).filePath("not-a-folder");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("QUORIX_ARCHIVE", (blocker + "/archive.sqlite").toLocal8Bit());
+    BoxRecorder boxes;
+    CQuorixApp app(AppDir());
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.GetMainWnd()->GetArchive(), nullptr);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("测量档案无法打开，本次测量不会存档")))
+        << boxes.Texts()[0].toStdString();
 }
 
 }  // namespace
