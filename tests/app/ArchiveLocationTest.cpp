@@ -16,6 +16,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveKeeper.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
 
@@ -97,6 +98,26 @@ TEST_F(ArchiveStartUpTest, OpensTheArchiveInTheDataFolder) {
     EXPECT_EQ(app.GetMainWnd()->GetArchive()->Keeper()->Target(), expected);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(ArchiveStartUpTest, AServerAwayAtStartIsToldAndMeasurementsAreQueued) {
+    // No server listens in this socket folder.
+    qputenv("QUORIX_ARCHIVE",
+            ("postgresql://nobody@/quorix?host=" + m_appDir.path()).toLocal8Bit());
+    BoxRecorder boxes;
+    CQuorixApp app(AppDir());
+    ASSERT_TRUE(app.InitInstance());
+    CArchiveController* archive = app.GetMainWnd()->GetArchive();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(archive->Keeper()->IsOffline());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_TRUE(boxes.Texts()[0].contains(QStringLiteral("连接已断开")))
+        << boxes.Texts()[0].toStdString();
+    ArchiveEntry e = SampleEntry(QStringLiteral("x"), Day(2025, 1, 1), 1);
+    EXPECT_TRUE(archive->Keeper()->Keep(e));
+    EXPECT_EQ(archive->Keeper()->Pending(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Texts().size(), 1u);  // told once
 }
 
 TEST_F(ArchiveStartUpTest, AnArchiveThatCannotOpenIsToldAndTheProgramRuns) {
