@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QTemporaryDir>
 
 #include "app/ArchiveController.h"
@@ -118,6 +119,33 @@ TEST_F(ArchiveStartUpTest, AServerAwayAtStartIsToldAndMeasurementsAreQueued) {
     EXPECT_EQ(archive->Keeper()->Pending(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes.Texts().size(), 1u);  // told once
+}
+
+TEST_F(ArchiveStartUpTest, TheServerSettingIsCheckedAndKeptForTheNextStart) {
+    qunsetenv("QUORIX_ARCHIVE");
+    BoxRecorder boxes;
+    CQuorixApp app(AppDir());
+    ASSERT_TRUE(app.InitInstance());
+    CArchiveController* archive = app.GetMainWnd()->GetArchive();
+    ASSERT_NE(archive, nullptr);
+
+    const auto answer = [](const QString& text) {
+        OnNextModal<QInputDialog>([text](QInputDialog* dialog) {
+            dialog->setTextValue(text);
+            dialog->accept();
+        });
+    };
+    answer(QStringLiteral("mysql://team@server/quorix"));
+    archive->OnArchiveServer();
+    EXPECT_EQ(LoadArchiveServer(AppDir()), QString());
+    answer(QStringLiteral("  postgresql://team@server/quorix "));
+    archive->OnArchiveServer();
+    EXPECT_EQ(LoadArchiveServer(AppDir()), QStringLiteral("postgresql://team@server/quorix"));
+    EXPECT_EQ(ArchiveTarget({"quorix"}, AppDir()),
+              QStringLiteral("postgresql://team@server/quorix"));
+    ASSERT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(boxes.Texts()[0], QStringLiteral("地址应以 postgresql:// 开头"));
+    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("档案服务器设置已保存，重新启动程序后生效。"));
 }
 
 TEST_F(ArchiveStartUpTest, AnArchiveThatCannotOpenIsToldAndTheProgramRuns) {
