@@ -59,6 +59,11 @@ fi
 step "install: staged program, desktop file, metadata, Debian package"
 tools/check-install.sh build
 
+step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
+"$root/tests/archive/with-postgres.sh" sh -c \
+    'ctest --test-dir build --output-on-failure -L archive &&
+     ctest --test-dir build --output-on-failure -R ArchiveServer'
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined \
     -DQUORIX_WERROR=ON >/dev/null

@@ -43,7 +43,12 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
         QStringLiteral("log-level"),
         QStringLiteral("诊断输出的级别：%1（默认 warning）。").arg(LogLevelNames().join(u", ")),
         QStringLiteral("LEVEL"));
-    parser.addOptions({port, baud, logLevel});
+    const QCommandLineOption archive(
+        QStringLiteral("archive"),
+        QStringLiteral("测量档案：SQLite 文件路径或 postgresql://用户@主机/数据库。"
+                       "默认为数据文件夹中的 archive.sqlite。"),
+        QStringLiteral("TARGET"));
+    parser.addOptions({port, baud, logLevel, archive});
 
     CommandLineResult result;
     auto fail = [&result](const QString& text) {

@@ -19,6 +19,8 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
+class CArchiveController;
+class CArchiveKeeper;
 class CPrintJob;
 class CQuorixView;
 class QAction;
@@ -63,6 +65,9 @@ public:
     CQuorixView* GetConsoleView() const { return m_pConsole; }
     // The print command's job; null until the first print.
     CPrintJob* GetPrintJob() const { return m_pPrintJob; }
+    // Keeps measurements in the archive from now on (its menu joins the menu bar).
+    void SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper);
+    CArchiveController* GetArchive() const { return m_pArchive; }
 
     int m_nPanePort = 1;
     int m_nPaneDevice = 2;
@@ -137,6 +142,7 @@ private:
     // Where responses go: the console view (while it is null, responses are dropped).
     CResponseHandler* m_pView = nullptr;
     CQuorixView* m_pConsole = nullptr;
+    CArchiveController* m_pArchive = nullptr;  // child of the window
 
     QToolBar* m_wndToolBar = nullptr;
     std::array<QLabel*, 7> m_panes{};

@@ -1,10 +1,15 @@
 #include "app/QuorixApp.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStringList>
 
+#include "app/ArchiveLocation.h"
 #include "app/MainFrame.h"
 #include "app/PortSettings.h"
+#include "archive/ArchiveKeeper.h"
+#include "platform/MessageBox.h"
 #include "serial/PortMap.h"
 
 CQuorixApp::CQuorixApp(std::string strAppDir, StartOptions options)
@@ -22,6 +27,7 @@ bool CQuorixApp::InitInstance() {
         m_pMainWnd->setGeometry(screen->availableGeometry());
     }
     m_pMainWnd->showMaximized();
+    OpenArchive();
     return true;
 }
 
@@ -45,5 +51,25 @@ void CQuorixApp::ApplyStartOptions() {
     }
     if (m_options.nBaud) {
         m_nBaud = *m_options.nBaud;
+    }
+}
+
+void CQuorixApp::OpenArchive() {
+    // Without an archive the program still measures; it says once why nothing is kept.
+    auto pKeeper = std::make_unique<CArchiveKeeper>(
+        ArchiveTarget(QCoreApplication::arguments(), m_strAppDir), ArchiveFolder(m_strAppDir));
+    // What opening has to tell (a server away, a queue sent) is shown once the window has
+    // its archive.
+    QStringList notices;
+    pKeeper->m_fnNotice = [&notices](const QString& text) { notices << text; };
+    QString error;
+    if (!pKeeper->Open(&error)) {
+        ShowMessage(m_pMainWnd.get(),
+                    QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(error));
+        return;
+    }
+    m_pMainWnd->SetArchive(std::move(pKeeper));
+    for (const QString& text : notices) {
+        ShowMessage(m_pMainWnd.get(), text);
     }
 }

@@ -25,6 +25,9 @@ public:
 
 private:
     void ApplyStartOptions();
+    // Opens the measurement archive (--archive, QUORIX_ARCHIVE, the server set in the program,
+    // or the file in the data folder) and hands it to the main window.
+    void OpenArchive();
 
     std::string m_strAppDir;
     StartOptions m_options;

@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "protocol/Measurement.h"
+
 namespace {
-uint8_t Code(int index) {
+uint8_t CodeOfIndex(int index) {
     return static_cast<uint8_t>((index < 0 ? 0 : index) + 1);
 }
 
@@ -13,27 +15,25 @@ int Index(uint8_t code) {
 }  // namespace
 
 std::array<uint8_t, 9> TestParameters::Bytes() const {
-    const auto ua = static_cast<uint16_t>(a);
-    const auto ub = static_cast<uint16_t>(b);
-    return {item,
-            current,
-            mode,
-            frequency,
-            spacing,
-            static_cast<uint8_t>(ua >> 8),
-            static_cast<uint8_t>(ua & 0xff),
-            static_cast<uint8_t>(ub >> 8),
-            static_cast<uint8_t>(ub & 0xff)};
+    ParameterBlock block;
+    block.item = static_cast<TestItem>(item);
+    block.current = static_cast<TestCurrent>(current);
+    block.mode = static_cast<FrequencyMode>(mode);
+    block.frequency = frequency;
+    block.spacing = static_cast<Spacing>(spacing);
+    block.distanceA = static_cast<uint16_t>(a);
+    block.distanceB = static_cast<uint16_t>(b);
+    return block.Encode();
 }
 
 TestParameters EncodeTestParameters(const ParameterIndices& sel, uint8_t nDistance, int16_t nDistA,
                                     int16_t nDistB) {
     TestParameters tp;
-    tp.item = Code(sel.item);
+    tp.item = CodeOfIndex(sel.item);
     tp.current = static_cast<uint8_t>((sel.current < 0 ? 0 : sel.current) * 2 + 1);
-    tp.mode = Code(sel.mode);
-    tp.frequency = Code(sel.frequency);
-    tp.spacing = Code(sel.spacing);
+    tp.mode = CodeOfIndex(sel.mode);
+    tp.frequency = CodeOfIndex(sel.frequency);
+    tp.spacing = CodeOfIndex(sel.spacing);
     if (tp.spacing == 1) {
         nDistB = nDistance;
         nDistA = nDistance;
@@ -44,17 +44,18 @@ TestParameters EncodeTestParameters(const ParameterIndices& sel, uint8_t nDistan
 }
 
 ParameterReadBack DecodeTestParameters(const std::array<uint8_t, 9>& p) {
+    const ParameterBlock block = DecodeParameters(p).value();
     ParameterReadBack rb;
-    rb.sel.item = Index(p[0]);
-    rb.sel.mode = Index(p[2]);
+    rb.sel.item = Index(Code(block.item));
+    rb.sel.mode = Index(Code(block.mode));
     // Integer division toward zero: a current code of 0 selects the first entry.
-    rb.sel.current = (static_cast<int>(p[1]) - 1) / 2;
-    rb.sel.spacing = Index(p[4]);
-    rb.sel.frequency = Index(p[3]);
-    rb.bEqualSpacing = p[4] == 1;
-    rb.nDistance = p[6];
-    rb.nDistA = static_cast<int16_t>(static_cast<uint16_t>(p[5] << 8 | p[6]));
-    rb.nDistB = static_cast<int16_t>(static_cast<uint16_t>(p[7] << 8 | p[8]));
+    rb.sel.current = (static_cast<int>(Code(block.current)) - 1) / 2;
+    rb.sel.spacing = Index(Code(block.spacing));
+    rb.sel.frequency = Index(block.frequency);
+    rb.bEqualSpacing = block.spacing == Spacing::Equal;
+    rb.nDistance = static_cast<uint8_t>(block.distanceA & 0xff);
+    rb.nDistA = static_cast<int16_t>(block.distanceA);
+    rb.nDistB = static_cast<int16_t>(block.distanceB);
     return rb;
 }
 

@@ -8,10 +8,10 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/FwNumEdt.h"
-#include "console/MemoCode.h"
 #include "console/QuorixView.h"
 #include "console/RunScreens.h"
 #include "console/ValueFormat.h"
@@ -71,14 +71,15 @@ void CQuorixView::OnHistoryClear() {
 }
 
 void CQuorixView::OnHistoryIndexEntry(std::span<const uint8_t> payload) {
-    if (payload.size() < kIndexEntryPayloadSize) {
+    const std::optional<HistoryIndexEntry> entry = DecodeIndexEntry(payload);
+    if (!entry) {
         return;
     }
-    m_staticHistoryCount->setText(ToQString(HistoryCounterText(payload[0])));
+    m_staticHistoryCount->setText(ToQString(HistoryCounterText(entry->stored)));
     const int row = m_listHistory->rowCount();
     m_listHistory->insertRow(row);
-    m_listHistory->setItem(row, 0, CentredItem(ToQString(HistoryRowNumber(payload[1]))));
-    m_listHistory->setItem(row, 1, CentredItem(ToQString(FormatDateTime(payload.data() + 2))));
+    m_listHistory->setItem(row, 0, CentredItem(ToQString(HistoryRowNumber(entry->number))));
+    m_listHistory->setItem(row, 1, CentredItem(ToQString(FormatDateTime(entry->date))));
     ShowScreen(ToQString(HistoryHelpScreen()));
 }
 
@@ -129,14 +130,14 @@ void CQuorixView::OnRClickHistoryList() {
 }
 
 void CQuorixView::OnHistoryRecord(std::span<const uint8_t> payload) {
-    if (payload.size() < kRecordPayloadSize) {
+    const std::optional<StoredRecord> record = DecodeRecord(payload);
+    if (!record) {
         return;
     }
     const std::array<CFwNumEdt*, 3> edits = {m_editDevice, m_editTester, m_editLocation};
     for (std::size_t i = 0; i < edits.size(); ++i) {
-        edits[i]->setText(
-            QString::fromStdString(MemoDisplayText(payload.data() + kRecordMemoOffsets[i])));
+        edits[i]->setText(QString::fromStdString(MemoDisplayText(record->memo.codes[i].data())));
     }
-    ShowScreen(ToQString(RecordScreen(payload.data(), m_strRecordTime.toStdString())));
+    ShowScreen(ToQString(RecordScreen(*record, m_strRecordTime.toStdString())));
     m_btnPrint->setEnabled(true);
 }

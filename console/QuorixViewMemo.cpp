@@ -2,6 +2,7 @@
 // measurements, received with the connect acknowledgement and saved one by one.
 
 #include <QPushButton>
+#include <optional>
 #include <string>
 
 #include "console/FwNumEdt.h"
@@ -9,6 +10,7 @@
 #include "console/QuorixView.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/Measurement.h"
 
 namespace {
 QString ConfirmationText(MemoField field) {
@@ -55,12 +57,13 @@ void CQuorixView::OnConnectAck(std::span<const uint8_t> payload) {
 void CQuorixView::OnMemoReceived(std::span<const uint8_t> payload) {
     EnableInputs(true);
     OnSelchangeTestItem();
-    if (payload.size() < 3 * kMemoLength) {
+    const std::optional<MemoTexts> memo = DecodeConnectMemos(payload);
+    if (!memo) {
         return;
     }
-    m_editDevice->setText(QString::fromLatin1(MemoDisplayText(payload.data())));
-    m_editTester->setText(QString::fromLatin1(MemoDisplayText(payload.data() + kMemoLength)));
-    m_editLocation->setText(QString::fromLatin1(MemoDisplayText(payload.data() + 2 * kMemoLength)));
+    m_editDevice->setText(QString::fromLatin1(MemoDisplayText(memo->codes[0].data())));
+    m_editTester->setText(QString::fromLatin1(MemoDisplayText(memo->codes[1].data())));
+    m_editLocation->setText(QString::fromLatin1(MemoDisplayText(memo->codes[2].data())));
 }
 
 void CQuorixView::OnSaveMemo(MemoField field) {

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <optional>
 #include <string>
 
+#include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
 #include "console/RunScreens.h"
 #include "protocol/DeviceLink.h"
@@ -56,6 +58,8 @@ void CQuorixView::OnStartMeasurement() {
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
+        m_runParameters = DecodeParameters(tp.Bytes()).value();
+        m_runMemo = {m_editDevice->text(), m_editTester->text(), m_editLocation->text()};
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->StartTest(tp.item, tp.current, tp.mode, tp.frequency, tp.spacing, tp.a,
                                      tp.b);
@@ -159,18 +163,20 @@ void CQuorixView::OnTestPreparing(uint8_t p0) {
 }
 
 void CQuorixView::OnTestProgress(std::span<const uint8_t> payload, int count) {
-    if (payload.size() < kProgressPayloadSize) {
+    const std::optional<ProgressSample> sample = DecodeProgress(payload);
+    if (!sample) {
         return;
     }
-    ShowScreen(ToQString(ProgressScreen(RunHeader().toStdString(), payload.data(), count)));
+    ShowScreen(ToQString(ProgressScreen(RunHeader().toStdString(), *sample, count)));
 }
 
 void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
-    if (payload.size() < kResultPayloadSize) {
+    const std::optional<MeasurementResult> result = DecodeResult(payload);
+    if (!result) {
         return;
     }
     const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
-    ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), payload.data(), bResistivity,
+    ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), *result, bResistivity,
                                       m_comboFrequency->currentText().toStdString())));
     m_btnPrint->setEnabled(true);
     m_btnSave->setEnabled(true);

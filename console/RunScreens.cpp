@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr const char* kTestItems[] = {"接地阻抗", "电源模式", "电压桩", "电流桩", "电阻率"};
-
 // A status screen that carries the run header as its first line.
 std::string WithHeader(std::string_view header, std::string_view rest) {
     std::string text(header);
@@ -89,10 +87,10 @@ std::string SavedScreen() {
     return "\r\n\r\n\r\n         保存完毕";
 }
 
-std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
-    const double current = TruncateToTenth(ReadPayloadFloat(payload));
-    const double frequency = TruncateToTenth(ReadPayloadFloat(payload + 4));
-    const float ohms = ReadPayloadFloat(payload + 8) * 1000.0f;
+std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count) {
+    const double current = TruncateToTenth(sample.currentAmperes);
+    const double frequency = TruncateToTenth(sample.frequencyHz);
+    const float ohms = sample.ImpedanceOhms();
 
     std::string text(header);
     text += "\r\n\r\n\r\n     测试中……";
@@ -107,13 +105,14 @@ std::string ProgressScreen(std::string_view header, const uint8_t* payload, int 
     return text;
 }
 
-std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
+std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
+    return ProgressScreen(header, DecodeProgress({payload, kProgressPayloadSize}).value(), count);
+}
+
+std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
                          std::string_view frequencyText) {
-    const float zx = ReadPayloadFloat(payload) * 1000.0f;
-    const float second = ReadPayloadFloat(payload + 4);
-    const float ix = ReadPayloadFloat(payload + 8);
-    const float phi = ReadPayloadFloat(payload + 12);
-    const float rx = ResistanceFromImpedance(zx, phi);
+    const float zx = result.ZxOhms();
+    const float rx = result.RxOhms();
     const FrequencyLabels labels = FormatFrequencyLabel(frequencyText);
 
     constexpr std::string_view kBreak = "\r\n         ";  // line end and nine blanks
@@ -124,18 +123,25 @@ std::string ResultScreen(std::string_view header, const uint8_t* payload, bool r
     text += kBreak;
     text += FormatImpedance("Zx", zx);
     text += kBreak;
-    text += resistivity ? FormatResistivity(second) : FormatVoltage(second);
+    text += resistivity ? FormatResistivity(result.voltageOrResistivity)
+                        : FormatVoltage(result.voltageOrResistivity);
     text += kBreak;
-    text += FormatCurrent(ix);
+    text += FormatCurrent(result.ixAmperes);
     text += kBreak;
-    text += FormatPhase(phi);
+    text += FormatPhase(result.phiDegrees);
     text += kBreak;
     text += "f1=" + labels.f1;
     text += kBreak;
     text += "f2=" + labels.f2;
     text += "\r\n\r\n    ";
-    text += FormatDateTime(payload + 16);
+    text += FormatDateTime(result.date);
     return text;
+}
+
+std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
+                         std::string_view frequencyText) {
+    return ResultScreen(header, DecodeResult({payload, kResultPayloadSize}).value(), resistivity,
+                        frequencyText);
 }
 
 std::string HistoryCounterText(uint8_t stored) {
@@ -181,42 +187,37 @@ uint8_t ParseRecordNumber(std::string_view text) {
 }
 
 std::string TestItemName(uint8_t code) {
-    if (code < 1 || code > 5) {
-        return {};
-    }
-    return kTestItems[code - 1];
+    return TestItemName(static_cast<TestItem>(code));
 }
 
-std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
-    const std::string item = TestItemName(payload[0]);
-    const std::string current = std::to_string((payload[1] + 1) / 2) + "A";
-    const std::string mode = payload[2] == 1 ? "单频" : "双频";
-    const float rx = ReadPayloadFloat(payload + 3) * 1000.0f;
-    const float zx = ReadPayloadFloat(payload + 7) * 1000.0f;
-    const float second = ReadPayloadFloat(payload + 11);
-    const float ix = ReadPayloadFloat(payload + 15);
-    const float phi = ReadPayloadFloat(payload + 19);
-    const double f1 = static_cast<double>(ReadPayloadFloat(payload + 23)) / 10.0;
-    const double f2 = static_cast<double>(ReadPayloadFloat(payload + 27)) / 10.0;
+std::string RecordScreen(const StoredRecord& record, std::string_view recordTime) {
+    const std::string item = TestItemName(record.item);
+    const std::string current = std::to_string(CurrentAmperes(record.current)) + "A";
+    const std::string mode = record.IsSingleFrequency() ? "单频" : "双频";
 
     constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
     std::string text = FormatRunHeader(item, current, mode);
     text += "\r\n";
     text += kBreak;
-    text += FormatImpedance("Rx", rx);
+    text += FormatImpedance("Rx", record.RxOhms());
     text += kBreak;
-    text += FormatImpedance("Zx", zx);
+    text += FormatImpedance("Zx", record.ZxOhms());
     text += kBreak;
-    text += item == "电阻率" ? FormatResistivity(second) : FormatVoltage(second);
+    text += record.IsResistivity() ? FormatResistivity(record.voltageOrResistivity)
+                                   : FormatVoltage(record.voltageOrResistivity);
     text += kBreak;
-    text += FormatCurrent(ix);
+    text += FormatCurrent(record.ixAmperes);
     text += kBreak;
-    text += FormatPhase(phi);
+    text += FormatPhase(record.phiDegrees);
     text += kBreak;
-    text += "f1=" + FormatFixed(f1, 2) + "Hz";
+    text += "f1=" + FormatFixed(record.F1Hz(), 2) + "Hz";
     text += kBreak;
-    text += "f2=" + FormatFixed(f2, 2) + "Hz";
+    text += "f2=" + FormatFixed(record.F2Hz(), 2) + "Hz";
     text += "\r\n\r\n    ";
     text += recordTime;
     return text;
+}
+
+std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
+    return RecordScreen(DecodeRecord({payload, kRecordPayloadSize}).value(), recordTime);
 }

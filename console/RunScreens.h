@@ -9,15 +9,7 @@
 #include <string>
 #include <string_view>
 
-// Payload lengths of the responses decoded here.
-constexpr std::size_t kProgressPayloadSize = 12;   // 0xcb
-constexpr std::size_t kResultPayloadSize = 22;     // 0xdb
-constexpr std::size_t kIndexEntryPayloadSize = 8;  // 0x1c
-constexpr std::size_t kRecordPayloadSize = 61;     // 0x4c
-
-// Offsets of the three memo texts (eight memo codes each) in a stored record: device
-// number, tester, test location.
-constexpr std::array<std::size_t, 3> kRecordMemoOffsets = {31, 39, 47};
+#include "protocol/Measurement.h"
 
 std::string TitleScreenText();
 
@@ -39,12 +31,17 @@ std::string PrintedScreen();
 std::string SavingScreen();
 std::string SavedScreen();
 
-// Progress frame (12 bytes: current A, frequency Hz, impedance kΩ); count is the number of
-// progress frames of this run including this one (5 % each, not capped).
+// A progress sample; count is the number of progress frames of this run including this one
+// (5 % each, not capped).
+std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count);
+// The same of a 0xcb payload (12 bytes).
 std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count);
 
-// Result frame (22 bytes: Zx kΩ, ρ Ωm or Vx V, Ix A, φ °, six date bytes). resistivity
-// selects ρ for the second value; frequencyText is the text of the frequency combo.
+// The final result. resistivity selects ρ for the second value; frequencyText is the text of
+// the frequency combo.
+std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
+                         std::string_view frequencyText);
+// The same of a 0xdb payload (22 bytes).
 std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
                          std::string_view frequencyText);
 
@@ -61,5 +58,7 @@ uint8_t ParseRecordNumber(std::string_view text);
 // Name of a test item code 1-5; any other code gives an empty text.
 std::string TestItemName(uint8_t code);
 
-// Stored record (61 bytes) with the time text of the list row it was read from.
+// A stored record with the time text of the list row it was read from.
+std::string RecordScreen(const StoredRecord& record, std::string_view recordTime);
+// The same of a 0x4c payload (61 bytes).
 std::string RecordScreen(const uint8_t* payload, std::string_view recordTime);

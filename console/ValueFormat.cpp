@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -165,15 +164,6 @@ std::string Slice(const std::u32string& text, std::size_t pos, std::size_t count
 
 }  // namespace
 
-float ReadPayloadFloat(const uint8_t* p) {
-    const uint32_t bits = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    float value = 0.0f;
-    static_assert(sizeof(value) == sizeof(bits));
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 std::string FormatFixed(double value, int decimals) {
     if (std::isnan(value)) {
         return kNotANumber;
@@ -214,11 +204,6 @@ std::string FormatProgressImpedance(float ohms) {
     return FormatBanded("", ohms, kProgressImpedanceBands);
 }
 
-float ResistanceFromImpedance(float zxOhms, float phiDegrees) {
-    const double radians = static_cast<double>(phiDegrees) * 3.1415926 / 180.0;
-    return static_cast<float>(static_cast<double>(zxOhms) * std::cos(radians));
-}
-
 double TruncateToTenth(float value) {
     // Truncating in floating point keeps values beyond the range of an int (and not-a-number)
     // defined; adding 0.0 turns a truncated -0.0 into 0.0.
@@ -244,9 +229,13 @@ FrequencyLabels FormatFrequencyLabel(std::string_view comboText) {
     return labels;
 }
 
-std::string FormatDateTime(const uint8_t* p) {
+std::string FormatDateTime(const InstrumentDate& date) {
     std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "20%02d-%02d-%02d %02d:%02d:%02d", p[0], p[1], p[2],
-                  p[3], p[4], p[5]);
+    std::snprintf(buffer.data(), buffer.size(), "20%02d-%02d-%02d %02d:%02d:%02d",
+                  date.yearSince2000, date.month, date.day, date.hour, date.minute, date.second);
     return buffer.data();
+}
+
+std::string FormatDateTime(const uint8_t* p) {
+    return FormatDateTime(DecodeDate(std::span<const uint8_t>(p, 6)).value());
 }

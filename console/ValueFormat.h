@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-// The four bytes at p as an IEEE-754 single-precision float, least significant byte first,
-// whatever the byte order of the host.
-float ReadPayloadFloat(const uint8_t* p);
+#include "protocol/Measurement.h"
 
 // "Rx=…" / "Zx=…" from kΩ down to mΩ; label is "Rx" or "Zx".
 std::string FormatImpedance(std::string_view label, float ohms);
@@ -28,8 +26,6 @@ std::string FormatPhase(float degrees);
 // Impedance on the progress screen: kΩ or Ω, no label, no milliohm band.
 std::string FormatProgressImpedance(float ohms);
 
-// Rx in ohms from Zx in ohms and φ in degrees, rounded to single precision.
-float ResistanceFromImpedance(float zxOhms, float phiDegrees);
 // A progress reading cut to one decimal by truncation toward zero (4.99 gives 4.9).
 double TruncateToTenth(float value);
 
@@ -45,6 +41,7 @@ struct FrequencyLabels {
 // ("47.5/52.5Hz" gives 47.50Hz and 52.50Hz, "50Hz" gives 50.00Hz twice).
 FrequencyLabels FormatFrequencyLabel(std::string_view comboText);
 
-// "20%02d-%02d-%02d %02d:%02d:%02d" of six date bytes (year - 2000, month, day, hour,
-// minute, second).
+// "20%02d-%02d-%02d %02d:%02d:%02d" of the instrument's date.
+std::string FormatDateTime(const InstrumentDate& date);
+// The same of six date bytes (year - 2000, month, day, hour, minute, second).
 std::string FormatDateTime(const uint8_t* p);

@@ -97,6 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"log_level", {"--log-level", "DEBUG"}, kFinal, false, 0, {}, "", {}, "debug", ""},
         ArgsCase{
             "log_level_unknown", {"--log-level", "loud"}, kFinal, true, 2, {}, "", {}, "", "loud"},
+        // The archive option is the archive's to read; the window's parser only accepts it.
+        ArgsCase{"archive",
+                 {"--archive", "postgresql://team@server/quorix"},
+                 kFinal,
+                 false,
+                 0,
+                 {},
+                 "",
+                 {},
+                 "",
+                 ""},
         ArgsCase{"unknown_option", {"--bogus"}, kEarly, true, 2, {}, "", {}, "", "bogus"},
         // The window system's own options pass the early look and are gone by the final one.
         ArgsCase{"qt_option_early",

@@ -1,4 +1,4 @@
-#include "console/MemoCode.h"
+#include "protocol/MemoCode.h"
 
 uint8_t CharToMemoCode(char ch) {
     const size_t pos = MemoCharset.find(ch);
