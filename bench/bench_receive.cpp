@@ -11,11 +11,8 @@
 // Last line: "ratio R cpu-frames F cpu-bytes B". Exits 1 when a frame was lost.
 
 #include <fcntl.h>
-#include <pty.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +25,8 @@
 
 #include "protocol/ResponseReceiver.h"
 #include "serial/SerialPort.h"
-#include "support/ThreadOwner.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/ThreadOwner.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -107,33 +105,12 @@ void WriteAll(int fd, const uint8_t* p, size_t n) {
 }
 
 double CpuSeconds() {
-    struct rusage ru {};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+    return std::chrono::duration<double>(ProcessCpuTime()).count();
 }
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
-
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string name;
-    Pty() {
-        char buf[256];
-        if (openpty(&master, &slave, buf, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(2);
-        }
-        name = buf;
-    }
-    ~Pty() {
-        close(master);
-        close(slave);
-    }
-};
 
 // How the far end writes.
 enum class Mode { BytesUnpaced, FramesPaced, BytesPaced };
@@ -219,9 +196,7 @@ Result ForkWriter(int fd, Mode mode, Clock::duration duration) {
 
 // The driver path: pty -> CSerialPort -> owner thread -> CResponseReceiver -> handler.
 Result RunDriver(const std::string& portsDir, Mode mode, Clock::duration duration) {
-    Pty pty;
-    std::filesystem::remove(portsDir + "/com1");
-    std::filesystem::create_symlink(pty.name, portsDir + "/com1");
+    PtyPair pty(portsDir, kPort);
 
     CCountingHandler handler;
     CThreadOwner owner(false);
@@ -243,7 +218,7 @@ Result RunDriver(const std::string& portsDir, Mode mode, Clock::duration duratio
 
     double cpu0 = CpuSeconds();
     auto start = Clock::now();
-    Result r = ForkWriter(pty.master, mode, duration);
+    Result r = ForkWriter(pty.Fd(), mode, duration);
     // Wait for the last frames, a generous while.
     auto deadline = Clock::now() + 5s;
     while (handler.nFrames.load() < r.nFramesSent && Clock::now() < deadline) {
@@ -258,11 +233,7 @@ Result RunDriver(const std::string& portsDir, Mode mode, Clock::duration duratio
 
 // The same writer against a plain read loop on the raw slave.
 Result RunPlain(Clock::duration duration) {
-    Pty pty;
-    struct termios tio {};
-    tcgetattr(pty.slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(pty.slave, TCSANOW, &tio);
+    PtyPair pty;  // both sides raw
 
     std::atomic<uint64_t> nTarget{UINT64_MAX};
     std::atomic<uint64_t> nRead{0};
@@ -280,15 +251,14 @@ Result RunPlain(Clock::duration duration) {
         }
     });
     auto start = Clock::now();
-    Result r = ForkWriter(pty.master, Mode::BytesUnpaced, duration);
+    Result r = ForkWriter(pty.Fd(), Mode::BytesUnpaced, duration);
     while (nRead.load() < r.nBytes) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     r.seconds = Seconds(Clock::now() - start);
     // The reader may be waiting in read() again: one more byte lets it see the end.
     nTarget = r.nBytes;
-    uint8_t nudge = 0;
-    WriteAll(pty.master, &nudge, 1);
+    pty.Write({0});
     reader.join();
     r.nFramesSeen = r.nFramesSent;
     return r;

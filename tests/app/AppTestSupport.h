@@ -1,13 +1,6 @@
 #pragma once
-// Helpers of the application tests: the Qt application, temporary folders, ports served by
-// pseudo-terminals through the port map, message boxes answered and recorded, modal dialogs
-// driven from a timer.
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+// Helpers of the application tests: the Qt application, temporary folders, message boxes answered
+// and recorded, modal dialogs driven from a timer.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +21,7 @@
 
 #include "app/SerialDevices.h"
 #include "platform/MessageBox.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/PtyPair.h"
 
 inline QApplication* TestApp() {
     static int argc = 1;
@@ -50,84 +42,11 @@ inline void WriteFile(const std::string& path, const std::string& content) {
     file << content;
 }
 
-// A port served by a pseudo-terminal: ports folder entry comN -> the pty's slave. The test
-// holds the master end (the instrument's side of the line) and one slave descriptor of its
-// own, so that the line stays up while the program opens and closes its end.
-class PtyPort {
-public:
-    PtyPort(const std::string& portsDir, int nPort) {
-        char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-            ADD_FAILURE() << "openpty failed";
-            return;
-        }
-        termios raw{};
-        tcgetattr(m_slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(m_slave, TCSANOW, &raw);
-        m_link = portsDir + "/com" + std::to_string(nPort);
-        std::filesystem::remove(m_link);
-        std::filesystem::create_symlink(name, m_link);
-    }
-    ~PtyPort() {
-        CloseMaster();
-        if (m_slave >= 0) {
-            close(m_slave);
-        }
-        // Back to a port that cannot be opened (never the machine's own /dev/ttyS*).
-        std::error_code ec;
-        std::filesystem::remove(m_link, ec);
-        std::filesystem::create_symlink(m_link + ".no-such-tty", m_link, ec);
-    }
-    PtyPort(const PtyPort&) = delete;
-    PtyPort& operator=(const PtyPort&) = delete;
-
-    // The instrument goes away: its end of the line closes.
-    void CloseMaster() {
-        if (m_master >= 0) {
-            close(m_master);
-            m_master = -1;
-        }
-        if (m_slave >= 0) {
-            close(m_slave);
-            m_slave = -1;
-        }
-    }
-
-    void Write(const Bytes& bytes) const {
-        ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-
-    // Reads until n bytes have come or timeout has passed, keeping the Qt loop running.
-    Bytes Read(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
-        Bytes got;
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (got.size() < n && std::chrono::steady_clock::now() < end) {
-            QCoreApplication::processEvents();
-            pollfd pfd{m_master, POLLIN, 0};
-            if (poll(&pfd, 1, 10) > 0 && (pfd.revents & POLLIN) != 0) {
-                uint8_t buf[256];
-                const ssize_t r = read(m_master, buf, std::min(sizeof buf, n - got.size()));
-                if (r > 0) {
-                    got.insert(got.end(), buf, buf + r);
-                }
-            }
-        }
-        return got;
-    }
-
-    // The line speed the program set on its end.
-    speed_t Speed() const {
-        termios tio{};
-        tcgetattr(m_slave, &tio);
-        return cfgetospeed(&tio);
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_link;
-};
+// Runs what the Qt loop has queued: the idle function of a line end whose reads wait for
+// the program (PtyPair::SetIdle).
+inline void ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
 // Answers every message box and records it. Answers are taken from a queue; when it is
 // empty, OK boxes get OK and questions get No. onBox runs while the box is "open".

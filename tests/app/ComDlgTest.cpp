@@ -109,7 +109,7 @@ class ComDlgChoiceTest : public ComDlgTest, public ::testing::WithParamInterface
 
 TEST_P(ComDlgChoiceTest, OpensPortAndWritesFile) {
     const ChoiceCase& c = GetParam();
-    PtyPort served(PortsDir(), c.port);
+    PtyPair served(PortsDir(), c.port);
     BoxRecorder boxes;
     OnNextModal<CComDlg>([&](CComDlg* dlg) {
         if (c.portIndex >= 0) {
@@ -153,8 +153,8 @@ TEST_F(ComDlgTest, TypedTextChoosesTheEntryThatOpens) {
                  {"baud_enter", false, "19200", true, "1;19200"},
                  {"port_click", true, "COM7", false, "7;9600"},
                  {"baud_click", false, "19200", false, "1;19200"}};
-    PtyPort com1(PortsDir(), 1);
-    PtyPort com7(PortsDir(), 7);
+    PtyPair com1(PortsDir(), 1);
+    PtyPair com7(PortsDir(), 7);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(ConfigPath());
@@ -183,7 +183,7 @@ TEST_F(ComDlgTest, TypedTextChoosesTheEntryThatOpens) {
 
 TEST_F(ComDlgTest, OffersThePortAndRateOpenedLast) {
     // After settings -> close, the untouched dialog opens the same port at the same rate.
-    PtyPort com5(PortsDir(), 5);
+    PtyPair com5(PortsDir(), 5);
     OnNextModal<CComDlg>([&](CComDlg* dlg) {
         dlg->m_comboPort->setCurrentIndex(4);
         dlg->m_comboBaud->setCurrentIndex(6);
@@ -214,15 +214,12 @@ TEST_F(ComDlgTest, OffersThePortAndRateOpenedLast) {
 TEST_F(ComDlgTest, SerialDevicesAreListedAndLinkedUnderTheirOwnNumbers) {
     // Two adapters as the enumeration reports them; their stable names lead to pseudo-
     // terminals standing in for the hardware. The first already has a link of its own.
-    PtyPort first(PortsDir(), 24);
+    PtyPair first(PortsDir(), 24);
     QTemporaryDir byId;
     ASSERT_TRUE(byId.isValid());
-    char name[256] = {};
-    int master = -1;
-    int slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    PtyPair second;
     const std::string stable = byId.path().toStdString() + "/usb-FTDI_FT232R_USB_UART_A1B2-if00";
-    std::filesystem::create_symlink(name, stable);
+    std::filesystem::create_symlink(second.slaveName, stable);
     const std::string firstDevice = std::filesystem::canonical(PortsDir() + "/com24").string();
     SetSerialDeviceLister([&] {
         return std::vector<SerialDevice>{
@@ -253,25 +250,18 @@ TEST_F(ComDlgTest, SerialDevicesAreListedAndLinkedUnderTheirOwnNumbers) {
     EXPECT_EQ(ReadFile(ConfigPath()), "21;9600");
     // The line is the adapter's.
     g_pDeviceLink->Connect();
-    pollfd pfd{master, POLLIN, 0};
-    EXPECT_EQ(poll(&pfd, 1, 5000), 1);
-    close(master);
-    close(slave);
+    second.SetIdle(ProcessEvents);
+    EXPECT_EQ(second.Read(kConnectFrame.size()), kConnectFrame);
 }
 
 TEST(SerialDevices, PseudoTerminalsAreNotListed) {
     TestApp();
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const PtyPair pty;
     for (const SerialDevice& device : ListSerialDevices()) {
         EXPECT_EQ(device.strPath.rfind("/dev/pts/", 0), std::string::npos) << device.strPath;
-        EXPECT_NE(device.strPath, name);
+        EXPECT_NE(device.strPath, pty.slaveName);
         EXPECT_FALSE(device.strStable.empty());
     }
-    close(master);
-    close(slave);
 }
 
 TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
@@ -296,7 +286,7 @@ TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
 }
 
 TEST_F(ComDlgTest, PortHeldByAnotherProgramIsToldAsSuch) {
-    PtyPort com3(PortsDir(), 3);
+    PtyPair com3(PortsDir(), 3);
     const std::string device = std::filesystem::canonical(PortsDir() + "/com3").string();
     const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(held, 0);
@@ -324,7 +314,7 @@ TEST_F(ComDlgTest, PortHeldByAnotherProgramIsToldAsSuch) {
 TEST_F(ComDlgTest, UnwritableConfigIsReportedAndRetried) {
     // A folder in the file's place cannot be written, whoever runs the test.
     std::filesystem::create_directory(ConfigPath());
-    PtyPort com1(PortsDir(), 1);
+    PtyPair com1(PortsDir(), 1);
     BoxRecorder boxes;
     bool openAfterFirst = false;
     bool openAfterRetry = false;
@@ -355,7 +345,7 @@ TEST_F(ComDlgTest, UnwritableConfigIsReportedAndRetried) {
 
 TEST_F(ComDlgTest, UnwritableConfigThenCancelKeepsPortOpen) {
     std::filesystem::create_directory(ConfigPath());
-    PtyPort com1(PortsDir(), 1);
+    PtyPair com1(PortsDir(), 1);
     BoxRecorder boxes;
     OnNextModal<CComDlg>([&](CComDlg* dlg) {
         QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
@@ -368,7 +358,7 @@ TEST_F(ComDlgTest, UnwritableConfigThenCancelKeepsPortOpen) {
 }
 
 TEST_F(AppFixture, SettingsWhilePortOpenAsksToClose) {
-    PtyPort com1(PortsDir(), 1);
+    PtyPair com1(PortsDir(), 1);
     CMainFrame frame(1, 9600, AppDir());
     const QString opened = QStringLiteral("COM1已打开，波特率为9600bps");
     ASSERT_EQ(frame.GetPaneText(frame.m_nPanePort), opened);

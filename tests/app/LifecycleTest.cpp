@@ -92,7 +92,8 @@ class LifecycleTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
-        m_port = std::make_unique<PtyPort>(PortsDir(), 1);
+        m_port = std::make_unique<PtyPair>(PortsDir(), 1);
+        m_port->SetIdle(ProcessEvents);
         m_frame = std::make_unique<CMainFrame>(1, 9600, AppDir());
         ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
         m_view = std::make_unique<RecordingView>(*m_frame);
@@ -112,7 +113,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->statesAtAck.empty(); }, 5000));
     }
 
-    std::unique_ptr<PtyPort> m_port;
+    std::unique_ptr<PtyPair> m_port;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<RecordingView> m_view;
 };
@@ -241,7 +242,8 @@ TEST_F(AppFixture, ClosingThePortMidRunLooksExactlyAsTheDeviceGoingAway) {
     // The same run, cut off once by the operator's close and once by the line going away.
     auto runCutOff = [&](bool bBySettings) {
         BoxRecorder boxes;
-        PtyPort port(PortsDir(), 1);
+        PtyPair port(PortsDir(), 1);
+        port.SetIdle(ProcessEvents);
         CMainFrame frame(1, 9600, AppDir());
         CQuorixView* console = frame.GetConsoleView();
         frame.OnConnect();
@@ -258,7 +260,7 @@ TEST_F(AppFixture, ClosingThePortMidRunLooksExactlyAsTheDeviceGoingAway) {
             boxes.Answer(BoxAnswer::Yes);
             frame.OnSettings();
         } else {
-            port.CloseMaster();
+            port.HangUp();
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return frame.GetPaneText(frame.m_nPanePort) == kNoPort; }, 5000));
         }
@@ -322,11 +324,12 @@ TEST_F(LifecycleTest, FirstConnectAfterAnUnplugMidRecordConnects) {
     m_port->Write(torn);
     // Received (well before the line would count as quiet), then the line goes.
     QTest::qWait(20);
-    m_port->CloseMaster();
+    m_port->HangUp();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_frame->GetPaneText(m_frame->m_nPanePort) == kNoPort; }, 5000));
 
-    PtyPort again(PortsDir(), 2);
+    PtyPair again(PortsDir(), 2);
+    again.SetIdle(ProcessEvents);
     OnNextModal<CComDlg>([](CComDlg* dlg) {
         dlg->m_comboPort->setCurrentIndex(1);
         QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton);
@@ -407,7 +410,7 @@ TEST_F(LifecycleTest, DeviceGoingAway) {
     ConnectAndAcknowledge();
     const size_t boxesBefore = boxes.Boxes().size();
 
-    m_port->CloseMaster();
+    m_port->HangUp();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return m_frame->GetPaneText(m_frame->m_nPanePort) == kNoPort; }, 5000));
     QTest::qWait(200);
@@ -419,7 +422,8 @@ TEST_F(LifecycleTest, DeviceGoingAway) {
     EXPECT_EQ(m_view->calls.back(), "OnDisconnected");
 
     // The settings command opens a port again.
-    PtyPort again(PortsDir(), 2);
+    PtyPair again(PortsDir(), 2);
+    again.SetIdle(ProcessEvents);
     OnNextModal<CComDlg>([](CComDlg* dlg) {
         dlg->m_comboPort->setCurrentIndex(1);
         QTest::mouseClick(GetDlgItem(dlg, IDOK), Qt::LeftButton);

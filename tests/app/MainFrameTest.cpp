@@ -51,8 +51,8 @@ TEST_P(StartUpTest, OpensTheConfiguredPort) {
         WriteFile(ConfigPath(), *c.config);
     }
     // COM1 served as well, so that a fall-back to COM1 where none belongs would show.
-    PtyPort com1(PortsDir(), 1);
-    std::optional<PtyPort> served;
+    PtyPair com1(PortsDir(), 1);
+    std::optional<PtyPair> served;
     if (c.servedPort != 1) {
         served.emplace(PortsDir(), c.servedPort);
     }
@@ -91,7 +91,8 @@ TEST_F(AppFixture, BaudRateFromTheFileIsHandedToTheDriverUnchanged) {
     // A rate the line cannot take: the driver reports the failed step, the port stays closed
     // and the line is never left cooked.
     const struct { const char* config; } cases[] = {{"5;0"}, {"5;-9600"}, {"5;abc"}, {"5;"}};
-    PtyPort com5(PortsDir(), 5);
+    PtyPair com5(PortsDir(), 5);
+    com5.SetIdle(ProcessEvents);
     // The program's end of the line, cooked as a fresh tty is, seen through a descriptor
     // of the test's own.
     const int line = open((PortsDir() + "/com5").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -130,7 +131,7 @@ TEST_F(AppFixture, BaudRateFromTheFileIsHandedToTheDriverUnchanged) {
 }
 
 TEST_F(AppFixture, PortHeldByAnotherProgramIsToldAtStartUp) {
-    PtyPort com1(PortsDir(), 1);
+    PtyPair com1(PortsDir(), 1);
     // Another serial program holds the line: exclusive use and its lock.
     const std::string device = std::filesystem::canonical(PortsDir() + "/com1").string();
     const int held = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -180,7 +180,7 @@ TEST_F(AppFixture, CommandLinePortAndBaudOverrideTheFile) {
 // A device path for --port is opened in place of the configured port for this run.
 TEST_F(AppFixture, CommandLineDeviceIsOpenedAsTheConfiguredPort) {
     WriteFile(ConfigPath(), "4;9600");
-    PtyPort served(PortsDir(), 2);  // linked as com2; the run opens its device as COM4
+    PtyPair served(PortsDir(), 2);  // linked as com2; the run opens its device as COM4
     const std::string device = std::filesystem::read_symlink(PortsDir() + "/com2").string();
     CQuorixApp app(AppDir(), {{}, QString::fromStdString(device), {}, {}});
     ASSERT_TRUE(app.InitInstance());

@@ -19,7 +19,7 @@
 #include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
 #include "protocol/DeviceLink.h"
-#include "serial/PtyPair.h"
+#include "tests/support/PtyPair.h"
 #include "sim/Simulator.h"
 
 using namespace std::chrono_literals;

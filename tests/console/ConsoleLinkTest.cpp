@@ -17,7 +17,7 @@
 #include "console/QuorixView.h"
 #include "platform/UiBridge.h"
 #include "protocol/DeviceLink.h"
-#include "serial/PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono_literals;
 

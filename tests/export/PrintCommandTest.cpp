@@ -35,7 +35,8 @@ const Bytes kProgressFrame = {0x24, 0xcb, 0x0c, 0x14, 0xae, 0x9f, 0x40, 0x00, 0x
 TEST_F(AppFixture, PrintWhileLibreOfficeHangsKeepsTheWindowWorking) {
     OfficeEnvironment office;
     office.Prepare();
-    PtyPort com1(PortsDir(), 1);
+    PtyPair com1(PortsDir(), 1);
+    com1.SetIdle(ProcessEvents);
     BoxRecorder boxes;
     auto frame = std::make_unique<CMainFrame>(1, 9600, AppDir());
     frame->show();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "protocol/DeviceLink.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/ThreadOwner.h"
 
 unsigned ReadLineRate(int fd);  // LineRate.cpp
@@ -24,7 +25,6 @@ unsigned ReadLineRate(int fd);  // LineRate.cpp
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
 
 constexpr int kPort = 7;
 
@@ -33,23 +33,12 @@ constexpr int kPort = 7;
 class DeviceLinkTest : public testing::Test {
 protected:
     void SetUp() override {
-        char name[256] = {};
-        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
-        m_portsDir = std::filesystem::temp_directory_path() /
-                     ("quorix-link-" + std::to_string(getpid()) + "-" +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_portsDir);
-        std::filesystem::create_symlink(name, m_portsDir / ("com" + std::to_string(kPort)));
-        setenv("QUORIX_PORTS_DIR", m_portsDir.c_str(), 1);
+        m_pty.Link(m_portsDir.path, kPort);
         m_owner.Run([this] { m_link = std::make_unique<CDeviceLink>(&m_owner); });
     }
 
     void TearDown() override {
         m_owner.Run([this] { m_link.reset(); });
-        unsetenv("QUORIX_PORTS_DIR");
-        std::filesystem::remove_all(m_portsDir);
-        close(m_master);
-        close(m_slave);
     }
 
     // Runs fn with the link on the owner's thread.
@@ -60,30 +49,13 @@ protected:
 
     // What the far end receives: n bytes, or fewer when nothing more comes within timeout.
     Bytes ReadFarEnd(size_t n, std::chrono::milliseconds timeout = 5s) {
-        Bytes got;
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (got.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            pollfd pfd{m_master, POLLIN, 0};
-            if (left.count() <= 0 || poll(&pfd, 1, int(left.count())) <= 0) {
-                break;
-            }
-            uint8_t buf[512];
-            const ssize_t r = read(m_master, buf, std::min(sizeof buf, n - got.size()));
-            if (r <= 0) {
-                break;
-            }
-            got.insert(got.end(), buf, buf + r);
-        }
-        return got;
+        return m_pty.Read(n, timeout);
     }
 
     CThreadOwner m_owner;
     std::unique_ptr<CDeviceLink> m_link;
-    int m_master = -1;
-    int m_slave = -1;  // kept open so the line stays up between openings
-    std::filesystem::path m_portsDir;
+    PortsDir m_portsDir;
+    PtyPair m_pty;
 };
 
 struct CommandCase {
@@ -201,16 +173,16 @@ TEST_F(DeviceLinkTest, ConnectionFlagFollowsAcknowledgementAndDisconnectOnly) {
 
 TEST_F(DeviceLinkTest, OpenPortLeavesAnOpenPortAsItIs) {
     ASSERT_TRUE(OnOwner([](CDeviceLink& l) { return l.OpenPort(kPort, 9600); }));
-    EXPECT_EQ(ReadLineRate(m_slave), 9600u);
+    EXPECT_EQ(ReadLineRate(m_pty.slave), 9600u);
     EXPECT_TRUE(OnOwner([](CDeviceLink& l) { return l.OpenPort(kPort, 19200); }));
-    EXPECT_EQ(ReadLineRate(m_slave), 9600u);
+    EXPECT_EQ(ReadLineRate(m_pty.slave), 9600u);
 
     // Closed first, the port opens at the new rate.
     OnOwner([](CDeviceLink& l) { l.ClosePort(); });
     EXPECT_FALSE(OnOwner([](CDeviceLink& l) { return l.IsPortOpen(); }));
     ASSERT_TRUE(OnOwner([](CDeviceLink& l) { return l.OpenPort(kPort, 19200); }));
     EXPECT_TRUE(OnOwner([](CDeviceLink& l) { return l.IsPortOpen(); }));
-    EXPECT_EQ(ReadLineRate(m_slave), 19200u);
+    EXPECT_EQ(ReadLineRate(m_pty.slave), 19200u);
     OnOwner([](CDeviceLink& l) { l.Connect(); });
     EXPECT_EQ(ReadFarEnd(14), Bytes({0x24, 0xA1, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
                                      0x08, 0x09, 0x2D, 0x2A}));

@@ -12,7 +12,7 @@
 
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
-#include "tests/serial/PtyPair.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/ThreadOwner.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "protocol/DeviceLink.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/ThreadOwner.h"
 
 namespace {
@@ -28,22 +29,11 @@ namespace fs = std::filesystem;
 class LinkLogTest : public testing::Test {
 protected:
     void SetUp() override {
-        char name[256] = {};
-        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
-        m_portsDir = fs::temp_directory_path() / ("quorix-linklog-" + std::to_string(getpid()));
-        fs::create_directories(m_portsDir);
-        fs::create_symlink(name, m_portsDir / "com5");
-        setenv("QUORIX_PORTS_DIR", m_portsDir.c_str(), 1);
+        m_pty.Link(m_portsDir.path, 5);
         m_owner.Run([this] { m_link = std::make_unique<CDeviceLink>(&m_owner); });
     }
     void TearDown() override {
         m_owner.Run([this] { m_link.reset(); });
-        unsetenv("QUORIX_PORTS_DIR");
-        fs::remove_all(m_portsDir);
-        if (m_master >= 0) {
-            close(m_master);
-        }
-        close(m_slave);
     }
 
     // Waits (up to a generous bound) until a line of the channel starts with prefix.
@@ -68,13 +58,12 @@ protected:
     std::vector<CLogCapture::Line> m_seen;
     CThreadOwner m_owner;
     std::unique_ptr<CDeviceLink> m_link;
-    int m_master = -1;
-    int m_slave = -1;
-    fs::path m_portsDir;
+    PortsDir m_portsDir;
+    PtyPair m_pty;
 };
 
 TEST_F(LinkLogTest, OpenWriteCloseAndFailedOpen) {
-    const std::string device = (m_portsDir / "com5").string();
+    const std::string device = (fs::path(m_portsDir.path) / "com5").string();
     ASSERT_TRUE(m_owner.Run([this] { return m_link->OpenPort(5, 19200); }));
     EXPECT_EQ(WaitFor(LogChannel::Serial, "opened"), "opened COM5 (" + device + ") at 19200 bit/s");
 
@@ -86,21 +75,19 @@ TEST_F(LinkLogTest, OpenWriteCloseAndFailedOpen) {
     EXPECT_EQ(WaitFor(LogChannel::Serial, "closed"), "closed COM5 (" + device + ")");
 
     // A link to a device that is not there.
-    fs::create_symlink(m_portsDir / "no-such-tty", m_portsDir / "com6");
+    m_portsDir.Link(6, m_portsDir.path + "/no-such-tty");
     EXPECT_FALSE(m_owner.Run([this] { return m_link->OpenPort(6, 9600); }));
-    EXPECT_EQ(
-        WaitFor(LogChannel::Serial, "cannot open"),
-        "cannot open COM6 (" + (m_portsDir / "com6").string() + "): No such file or directory");
+    EXPECT_EQ(WaitFor(LogChannel::Serial, "cannot open"),
+              "cannot open COM6 (" + (fs::path(m_portsDir.path) / "com6").string() +
+                  "): No such file or directory");
 }
 
 TEST_F(LinkLogTest, PortGoneNamesTheDevice) {
     ASSERT_TRUE(m_owner.Run([this] { return m_link->OpenPort(5, 9600); }));
     // The far end hangs up: the line reads EIO from now on.
-    close(m_master);
-    m_master = -1;
-    close(m_slave);
-    m_slave = open("/dev/null", O_RDONLY);
-    EXPECT_EQ(WaitFor(LogChannel::Serial, "gone"), "gone: " + (m_portsDir / "com5").string());
+    m_pty.HangUp();
+    EXPECT_EQ(WaitFor(LogChannel::Serial, "gone"),
+              "gone: " + (fs::path(m_portsDir.path) / "com5").string());
 }
 
 }  // namespace

@@ -1,13 +1,6 @@
 #include "tests/run/ConsoleLine.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-#include <QDir>
 #include <QTest>
-#include <cerrno>
 
 void EnsureApplication() {
     if (QApplication::instance() == nullptr) {
@@ -29,69 +22,6 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
-}
-
-CPtyEnd::CPtyEnd(int nPort) {
-    if (!m_dir.isValid() || openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    termios tio{};
-    tcgetattr(m_slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_slave, TCSANOW, &tio);
-    const QString link = QDir(m_dir.path()).filePath(QStringLiteral("com%1").arg(nPort));
-    if (symlink(ttyname(m_slave), link.toLocal8Bit().constData()) != 0) {
-        close(m_master);
-        close(m_slave);
-        m_master = m_slave = -1;
-        return;
-    }
-    qputenv("QUORIX_PORTS_DIR", m_dir.path().toLocal8Bit());
-}
-
-CPtyEnd::~CPtyEnd() {
-    if (m_master >= 0) {
-        close(m_master);
-        close(m_slave);
-    }
-    qunsetenv("QUORIX_PORTS_DIR");
-}
-
-void CPtyEnd::Write(const Bytes& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<size_t>(n);
-    }
-}
-
-Bytes CPtyEnd::Read(size_t n, int timeoutMs) {
-    Bytes out;
-    QElapsedTimer timer;
-    timer.start();
-    while (out.size() < n) {
-        const int left = timeoutMs - static_cast<int>(timer.elapsed());
-        if (left <= 0) {
-            break;
-        }
-        pollfd pfd{m_master, POLLIN, 0};
-        if (poll(&pfd, 1, std::min(left, 20)) <= 0) {
-            continue;
-        }
-        uint8_t buffer[256];
-        const ssize_t got = read(m_master, buffer, std::min(sizeof(buffer), n - out.size()));
-        if (got > 0) {
-            out.insert(out.end(), buffer, buffer + got);
-        }
-    }
-    return out;
 }
 
 CLineOwner::CLineOwner(CResponseHandler* pHandler)
@@ -122,12 +52,13 @@ CBoxRecorder::~CBoxRecorder() {
     SetBoxResponder(m_previous);
 }
 
-CConsoleOnLine::CConsoleOnLine(int nPort) : m_pty(nPort) {
+CConsoleOnLine::CConsoleOnLine(int nPort) : m_pty(m_ports.path, nPort) {
+    m_pty.SetIdle([] { QCoreApplication::processEvents(); });
     EnsureApplication();
     m_view = std::make_unique<CQuorixView>();
     m_owner = std::make_unique<CLineOwner>(m_view.get());
     m_link = std::make_unique<CDeviceLink>(m_owner.get());
-    if (!m_pty.IsOpen() || !m_link->OpenPort(nPort, 9600)) {
+    if (!m_link->OpenPort(nPort, 9600)) {
         return;
     }
     g_pDeviceLink = m_link.get();

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
 #include <cstdint>
@@ -22,33 +21,12 @@
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/PtyPair.h"
 
 void EnsureApplication();
 
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
-
-// The instrument's end of a pseudo-terminal, linked as com<port> in a temporary folder that
-// QUORIX_PORTS_DIR names.
-class CPtyEnd {
-public:
-    explicit CPtyEnd(int nPort);
-    ~CPtyEnd();
-    CPtyEnd(const CPtyEnd&) = delete;
-    CPtyEnd& operator=(const CPtyEnd&) = delete;
-
-    bool IsOpen() const { return m_master >= 0; }
-    void Write(const Bytes& bytes);
-    // Reads exactly n bytes, waiting at most timeoutMs (fewer on time-out).
-    Bytes Read(size_t n, int timeoutMs = 5000);
-
-private:
-    QTemporaryDir m_dir;
-    int m_master = -1;
-    int m_slave = -1;
-};
 
 // Main-window stand-in: owner of the port, receiver of its bytes.
 class CLineOwner : public CPortOwner {
@@ -91,12 +69,15 @@ public:
     // Writes raw bytes as they are.
     void WriteRaw(const Bytes& bytes) { m_pty.Write(bytes); }
     // The next 14-byte command frame the program wrote.
-    Bytes NextFrame(int timeoutMs = 5000) { return m_pty.Read(14, timeoutMs); }
+    Bytes NextFrame(int timeoutMs = 5000) {
+        return m_pty.Read(14, std::chrono::milliseconds(timeoutMs));
+    }
     // True when no frame was written before this call: a marker command sent now must be the
     // next frame on the line (the link writes in order).
     bool NothingSent();
 
-    CPtyEnd m_pty;
+    PortsDir m_ports;
+    PtyPair m_pty;
     std::unique_ptr<CQuorixView> m_view;
     std::unique_ptr<CLineOwner> m_owner;
     std::unique_ptr<CDeviceLink> m_link;

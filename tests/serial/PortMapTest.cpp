@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "PtyPair.h"
 #include "serial/PortError.h"
 #include "serial/PortMap.h"
+#include "tests/support/PtyPair.h"
 
 TEST(PortMap, NamesPortsAsTheOperatorKnowsThem) {
     struct {

@@ -9,9 +9,9 @@
 #include <numeric>
 #include <vector>
 
-#include "PtyPair.h"
 #include "platform/UiBridge.h"
 #include "serial/SerialPort.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono_literals;
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"
 #include "serial/SerialPort.h"
-#include "support/ThreadOwner.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/ThreadOwner.h"
 
 int ProbeTtyRate(int fd);
 

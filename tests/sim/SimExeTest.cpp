@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sim/PtyClient.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono_literals;
 
@@ -138,11 +139,11 @@ TEST_F(SimExeTest, ServesOnItsLinkUntilTerminated) {
     ASSERT_TRUE(std::filesystem::is_symlink(link));
 
     {
-        CPtyClient client(link);
+        CLineEnd client(link);
         ASSERT_TRUE(client.IsOpen());
         client.Send(0xB1);
-        EXPECT_EQ(client.ReadFrame(), (ByteVec{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
-                                               0x14, 0x00, 0x14, 0x32, 0x2A}));
+        EXPECT_EQ(client.ReadFrame(), (Bytes{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
+                                             0x14, 0x00, 0x14, 0x32, 0x2A}));
     }
 
     proc.Signal(SIGTERM);
@@ -156,19 +157,16 @@ TEST_F(SimExeTest, FaultOptionsReachTheLine) {
         {"--com", "7", "--instant", "--records", "2", "--silent", "a1", "--corrupt", "noend:2a"},
         m_dir);
     proc.FirstLine(10s);
-    CPtyClient client(m_dir + "/com7");
+    CLineEnd client(m_dir + "/com7");
     ASSERT_TRUE(client.IsOpen());
     client.Send(0xA1);  // silenced
     client.Send(0xA2);  // its answer loses the end byte
     client.Send(0xC1);  // two sample records
-    const ByteVec bytes = client.ReadBytes(6 + 2 * 13, 5000ms);
+    const Bytes bytes = client.Read(6 + 2 * 13, 5000ms);
     ASSERT_EQ(bytes.size(), 32U);
-    EXPECT_EQ(ByteVec(bytes.begin(), bytes.begin() + 6),
-              (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x00}));
-    EXPECT_EQ(ByteVec(bytes.begin() + 6, bytes.begin() + 11),
-              (ByteVec{0x24, 0x1C, 0x08, 0x02, 0x01}));
-    EXPECT_EQ(ByteVec(bytes.begin() + 19, bytes.begin() + 24),
-              (ByteVec{0x24, 0x1C, 0x08, 0x02, 0x02}));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(bytes.begin() + 6, bytes.begin() + 11), (Bytes{0x24, 0x1C, 0x08, 0x02, 0x01}));
+    EXPECT_EQ(Bytes(bytes.begin() + 19, bytes.begin() + 24), (Bytes{0x24, 0x1C, 0x08, 0x02, 0x02}));
     proc.Signal(SIGINT);
     const Outcome o = proc.Finish(10s);
     EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.err;

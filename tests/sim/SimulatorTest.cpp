@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <bit>
@@ -13,7 +14,7 @@
 #include <thread>
 
 #include "sim/Simulator.h"
-#include "tests/sim/PtyClient.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono_literals;
 using sim::CInstrument;
@@ -27,7 +28,7 @@ const sim::DateTime kClock = {25, 3, 9, 8, 5, 7};
 const sim::Memos kMemos = {10, 11, 1,  2, 62, 62, 62, 62, 29, 40, 54, 55,
                            40, 53, 62, 1, 0,  1,  2,  3,  4,  5,  6,  7};
 
-float FloatAt(const ByteVec& frame, size_t payloadOffset) {
+float FloatAt(const Bytes& frame, size_t payloadOffset) {
     uint32_t bits = 0;
     for (int i = 3; i >= 0; --i) {
         bits = bits << 8 | frame[3 + payloadOffset + static_cast<size_t>(i)];
@@ -35,9 +36,9 @@ float FloatAt(const ByteVec& frame, size_t payloadOffset) {
     return std::bit_cast<float>(bits);
 }
 
-std::vector<uint8_t> CodesOf(const std::vector<ByteVec>& frames) {
+std::vector<uint8_t> CodesOf(const std::vector<Bytes>& frames) {
     std::vector<uint8_t> codes;
-    for (const ByteVec& f : frames) {
+    for (const Bytes& f : frames) {
         codes.push_back(f.size() > 1 ? f[1] : 0);
     }
     return codes;
@@ -70,31 +71,31 @@ protected:
             sim::SimOptions{instant, 7, [] { return kClock; }, nullptr});
         std::string error;
         ASSERT_TRUE(m_sim->Start(&error)) << error;
-        m_client = std::make_unique<CPtyClient>(m_sim->DevicePath());
+        m_client = std::make_unique<CLineEnd>(m_sim->DevicePath());
         ASSERT_TRUE(m_client->IsOpen());
     }
 
-    std::vector<ByteVec> Run(const std::vector<uint8_t>& params, size_t frames,
-                             std::chrono::milliseconds deadline = 5000ms) {
+    std::vector<Bytes> Run(const std::vector<uint8_t>& params, size_t frames,
+                           std::chrono::milliseconds deadline = 5000ms) {
         m_client->Send(0xB2, params);
         return m_client->ReadFrames(frames, deadline);
     }
 
     std::unique_ptr<CSimulator> m_sim;
-    std::unique_ptr<CPtyClient> m_client;
+    std::unique_ptr<CLineEnd> m_client;
 };
 
 TEST_F(SimulatorTest, ConnectAnswersWithTheThreeMemos) {
     m_sim->WithInstrument([](CInstrument& i) { return i.m_memos = kMemos; });
     m_client->Send(0xA1);
     EXPECT_EQ(m_client->ReadFrame(),
-              (ByteVec{0x24, 0x1A, 0x18, 0x0A, 0x0B, 0x01, 0x02, 0x3E, 0x3E, 0x3E,
-                       0x3E, 0x1D, 0x28, 0x36, 0x37, 0x28, 0x35, 0x3E, 0x01, 0x00,
-                       0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x7A, 0x2A}));
+              (Bytes{0x24, 0x1A, 0x18, 0x0A, 0x0B, 0x01, 0x02, 0x3E, 0x3E, 0x3E,
+                     0x3E, 0x1D, 0x28, 0x36, 0x37, 0x28, 0x35, 0x3E, 0x01, 0x00,
+                     0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x7A, 0x2A}));
 }
 
 TEST_F(SimulatorTest, PlainCommandsAnswerWithTheirSwappedCode) {
-    const std::pair<uint8_t, ByteVec> cases[] = {
+    const std::pair<uint8_t, Bytes> cases[] = {
         {0xA2, {0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}}, {0xB3, {0x24, 0x3B, 0x01, 0x01, 0x01, 0x2A}},
         {0xB4, {0x24, 0x4B, 0x01, 0x01, 0x01, 0x2A}}, {0xB5, {0x24, 0x5B, 0x01, 0x01, 0x01, 0x2A}},
         {0xB6, {0x24, 0x6B, 0x01, 0x01, 0x01, 0x2A}}, {0xC2, {0x24, 0x2C, 0x01, 0x01, 0x01, 0x2A}},
@@ -107,36 +108,36 @@ TEST_F(SimulatorTest, PlainCommandsAnswerWithTheirSwappedCode) {
 
 TEST_F(SimulatorTest, ReadParametersGivesDefaultsThenTheLastBlockReceived) {
     m_client->Send(0xB1);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
-                                              0x14, 0x00, 0x14, 0x32, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
+                                            0x14, 0x00, 0x14, 0x32, 0x2A}));
 
     // Resistivity, 5 A, single 47.5 Hz, unequal spacing a = 300 m, b = 45 m.
     Run({0x05, 0x09, 0x01, 0x06, 0x02, 0x01, 0x2C, 0x00, 0x2D}, 22);
     m_client->Send(0xB1);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x1B, 0x09, 0x05, 0x09, 0x01, 0x06, 0x02, 0x01,
-                                              0x2C, 0x00, 0x2D, 0x71, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x1B, 0x09, 0x05, 0x09, 0x01, 0x06, 0x02, 0x01,
+                                            0x2C, 0x00, 0x2D, 0x71, 0x2A}));
 
     // Codes the instrument does not know (item 7, current 4, frequency 9 of the dual list)
     // are replaced by their defaults; the rest is kept.
     Run({0x07, 0x04, 0x02, 0x09, 0x01, 0x00, 0x19, 0x00, 0x19}, 22);
     m_client->Send(0xB1);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
-                                              0x19, 0x00, 0x19, 0x3C, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x1B, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00,
+                                            0x19, 0x00, 0x19, 0x3C, 0x2A}));
 }
 
 TEST_F(SimulatorTest, MemoSavesAreConfirmedAndKept) {
     m_client->Send(0xD2, {10, 11, 1, 2, 62, 62, 62, 62, 0});
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x2D, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x2D, 0x01, 0x01, 0x01, 0x2A}));
     m_client->Send(0xD3, {29, 40, 54, 55, 40, 53, 62, 1, 0});
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x3D, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x3D, 0x01, 0x01, 0x01, 0x2A}));
     m_client->Send(0xD4, {0, 1, 2, 3, 4, 5, 6, 7, 0});
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x4D, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x4D, 0x01, 0x01, 0x01, 0x2A}));
 
     m_client->Send(0xA1);
-    const ByteVec connect = m_client->ReadFrame();
+    const Bytes connect = m_client->ReadFrame();
     ASSERT_EQ(connect.size(), 29U);
-    EXPECT_EQ(ByteVec(connect.begin() + 3, connect.begin() + 27),
-              ByteVec(kMemos.begin(), kMemos.end()));
+    EXPECT_EQ(Bytes(connect.begin() + 3, connect.begin() + 27),
+              Bytes(kMemos.begin(), kMemos.end()));
 }
 
 TEST_F(SimulatorTest, StoredRecordIsListedAndReadBack) {
@@ -145,22 +146,22 @@ TEST_F(SimulatorTest, StoredRecordIsListedAndReadBack) {
         return 0;
     });
     m_client->Send(0xC1);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x1C, 0x08, 0x01, 0x01, 0x19, 0x03, 0x09, 0x08,
-                                              0x05, 0x07, 0x3B, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x1C, 0x08, 0x01, 0x01, 0x19, 0x03, 0x09, 0x08,
+                                            0x05, 0x07, 0x3B, 0x2A}));
 
     m_client->Send(0xC4, {1, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(
         m_client->ReadFrame(),
-        (ByteVec{0x24, 0x4C, 0x3D, 0x05, 0x09, 0x02, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x3F,
-                 0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x70, 0x42, 0x00, 0x80,
-                 0xED, 0x43, 0x00, 0x40, 0x03, 0x44, 0x0A, 0x0B, 0x01, 0x02, 0x3E, 0x3E, 0x3E, 0x3E,
-                 0x1D, 0x28, 0x36, 0x37, 0x28, 0x35, 0x3E, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                 0x06, 0x07, 0x19, 0x03, 0x09, 0x08, 0x05, 0x07, 0x28, 0x2A}));
+        (Bytes{0x24, 0x4C, 0x3D, 0x05, 0x09, 0x02, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x3F,
+               0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x70, 0x42, 0x00, 0x80,
+               0xED, 0x43, 0x00, 0x40, 0x03, 0x44, 0x0A, 0x0B, 0x01, 0x02, 0x3E, 0x3E, 0x3E, 0x3E,
+               0x1D, 0x28, 0x36, 0x37, 0x28, 0x35, 0x3E, 0x01, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+               0x06, 0x07, 0x19, 0x03, 0x09, 0x08, 0x05, 0x07, 0x28, 0x2A}));
 
     // A record that does not exist is not answered; the next command is.
     m_client->Send(0xC4, {2, 0, 0, 0, 0, 0, 0, 0, 0});
     m_client->Send(0xA2);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
 }
 
 TEST_F(SimulatorTest, DeleteRenumbersAndClearEmptiesTheMemory) {
@@ -173,20 +174,20 @@ TEST_F(SimulatorTest, DeleteRenumbersAndClearEmptiesTheMemory) {
         return 0;
     });
     m_client->Send(0xC3, {2, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x3C, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x3C, 0x01, 0x01, 0x01, 0x2A}));
     m_client->Send(0xC1);
     EXPECT_EQ(m_client->ReadFrames(2),
-              (std::vector<ByteVec>{
+              (std::vector<Bytes>{
                   {0x24, 0x1C, 0x08, 0x02, 0x01, 0x18, 0x0C, 0x01, 0x00, 0x00, 0x00, 0x28, 0x2A},
                   {0x24, 0x1C, 0x08, 0x02, 0x02, 0x18, 0x0C, 0x03, 0x00, 0x00, 0x00, 0x2B, 0x2A}}));
 
     // Deleting a number that is not stored changes nothing but is still confirmed.
     m_client->Send(0xC3, {9, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x3C, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x3C, 0x01, 0x01, 0x01, 0x2A}));
     EXPECT_EQ(m_sim->WithInstrument([](CInstrument& i) { return i.m_records.size(); }), 2U);
 
     m_client->Send(0xC2);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x2C, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x2C, 0x01, 0x01, 0x01, 0x2A}));
     m_client->Send(0xC1);
     EXPECT_TRUE(m_client->Quiet(300ms)) << "an empty memory lists nothing";
 }
@@ -202,15 +203,15 @@ TEST_F(SimulatorTest, FullMemoryDropsTheOldestRecord) {
     });
     Run({0x01, 0x05, 0x02, 0x01, 0x01, 0x00, 0x14, 0x00, 0x14}, 22);
     m_client->Send(0xB4);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x4B, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x4B, 0x01, 0x01, 0x01, 0x2A}));
     m_client->Send(0xC1);
     const auto index = m_client->ReadFrames(100);
     ASSERT_EQ(index.size(), 100U);
     // The first entry is the record that was second (00:00:01); the new one is number 100.
-    EXPECT_EQ(index.front(), (ByteVec{0x24, 0x1C, 0x08, 0x64, 0x01, 0x18, 0x01, 0x01, 0x00, 0x00,
-                                      0x01, 0x80, 0x2A}));
-    EXPECT_EQ(index.back(), (ByteVec{0x24, 0x1C, 0x08, 0x64, 0x64, 0x19, 0x03, 0x09, 0x08, 0x05,
-                                     0x07, 0x01, 0x2A}));
+    EXPECT_EQ(index.front(), (Bytes{0x24, 0x1C, 0x08, 0x64, 0x01, 0x18, 0x01, 0x01, 0x00, 0x00,
+                                    0x01, 0x80, 0x2A}));
+    EXPECT_EQ(index.back(), (Bytes{0x24, 0x1C, 0x08, 0x64, 0x64, 0x19, 0x03, 0x09, 0x08, 0x05, 0x07,
+                                   0x01, 0x2A}));
 }
 
 TEST_F(SimulatorTest, MeasurementReportsProgressThenAConsistentResult) {
@@ -226,15 +227,15 @@ TEST_F(SimulatorTest, MeasurementReportsProgressThenAConsistentResult) {
         const auto frames =
             Run({0x01, 0x05, c.mode, c.frequency, 0x01, 0x00, 0x14, 0x00, 0x14}, 22);
         ASSERT_EQ(frames.size(), 22U);
-        EXPECT_EQ(frames[0], (ByteVec{0x24, 0xBB, 0x01, 0x01, 0x01, 0x2A}));
+        EXPECT_EQ(frames[0], (Bytes{0x24, 0xBB, 0x01, 0x01, 0x01, 0x2A}));
         for (size_t i = 1; i <= 20; ++i) {
-            const ByteVec& p = frames[i];
+            const Bytes& p = frames[i];
             ASSERT_EQ(p[1], 0xCB);
             ASSERT_EQ(p.size(), 17U);
             EXPECT_NEAR(FloatAt(p, 0), 3.0F, 0.1F) << "current near the chosen 3 A";
             EXPECT_EQ(FloatAt(p, 4), i <= 10 ? c.f1 : c.f2);
         }
-        const ByteVec& r = frames[21];
+        const Bytes& r = frames[21];
         ASSERT_EQ(r.size(), 27U);
         ASSERT_EQ(r[1], 0xDB);
         const float zx = FloatAt(r, 0), vx = FloatAt(r, 4), ix = FloatAt(r, 8),
@@ -245,25 +246,23 @@ TEST_F(SimulatorTest, MeasurementReportsProgressThenAConsistentResult) {
         EXPECT_GT(phi, 0.0F);
         EXPECT_LT(phi, 45.0F);
         EXPECT_NEAR(vx, zx * 1000 * ix, vx * 1e-3);
-        EXPECT_EQ(ByteVec(r.begin() + 19, r.begin() + 25), ByteVec(kClock.begin(), kClock.end()));
+        EXPECT_EQ(Bytes(r.begin() + 19, r.begin() + 25), Bytes(kClock.begin(), kClock.end()));
         // The impedance estimate has converged on the result.
         EXPECT_NEAR(FloatAt(frames[20], 8), zx, zx * 0.05);
 
         m_client->Send(0xB4);
-        ASSERT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x4B, 0x01, 0x01, 0x01, 0x2A}));
+        ASSERT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x4B, 0x01, 0x01, 0x01, 0x2A}));
         const size_t n = m_sim->WithInstrument([](CInstrument& i) { return i.m_records.size(); });
         m_client->Send(0xC4, {static_cast<uint8_t>(n), 0, 0, 0, 0, 0, 0, 0, 0});
-        const ByteVec rec = m_client->ReadFrame();
+        const Bytes rec = m_client->ReadFrame();
         ASSERT_EQ(rec.size(), 66U);
-        EXPECT_EQ(ByteVec(rec.begin() + 3, rec.begin() + 6), (ByteVec{0x01, 0x05, c.mode}));
+        EXPECT_EQ(Bytes(rec.begin() + 3, rec.begin() + 6), (Bytes{0x01, 0x05, c.mode}));
         EXPECT_NEAR(FloatAt(rec, 3), zx * std::cos(phi * std::numbers::pi / 180), zx * 1e-5);
-        EXPECT_EQ(ByteVec(rec.begin() + 10, rec.begin() + 26),
-                  ByteVec(r.begin() + 3, r.begin() + 19))
+        EXPECT_EQ(Bytes(rec.begin() + 10, rec.begin() + 26), Bytes(r.begin() + 3, r.begin() + 19))
             << "Zx, Vx, Ix and phi as in the result";
         EXPECT_EQ(FloatAt(rec, 23), c.f1 * 10);
         EXPECT_EQ(FloatAt(rec, 27), c.f2 * 10);
-        EXPECT_EQ(ByteVec(rec.begin() + 58, rec.begin() + 64),
-                  ByteVec(kClock.begin(), kClock.end()));
+        EXPECT_EQ(Bytes(rec.begin() + 58, rec.begin() + 64), Bytes(kClock.begin(), kClock.end()));
     }
 }
 
@@ -278,7 +277,7 @@ TEST_F(SimulatorTest, ResistivityFollowsTheElectrodeSpacing) {
         const auto a = static_cast<uint8_t>(c.a), b = static_cast<uint8_t>(c.b);
         const auto frames = Run({0x05, 0x05, 0x01, 0x02, c.spacing, 0x00, a, 0x00, b}, 22);
         ASSERT_EQ(frames.size(), 22U);
-        const ByteVec& r = frames[21];
+        const Bytes& r = frames[21];
         const double ohms = FloatAt(r, 0) * 1000.0, rho = FloatAt(r, 4);
         EXPECT_NEAR(rho, c.k * ohms, rho * 1e-4) << "spacing " << int{c.spacing};
         EXPECT_GT(rho, 10);
@@ -288,24 +287,24 @@ TEST_F(SimulatorTest, ResistivityFollowsTheElectrodeSpacing) {
 
 TEST_F(SimulatorTest, PowerModeSwitchesTheSourceOnAndOff) {
     const auto frames = Run({0x02, 0x05, 0x01, 0x02, 0x01, 0x00, 0x14, 0x00, 0x14}, 2);
-    EXPECT_EQ(frames, (std::vector<ByteVec>{{0x24, 0xAB, 0x01, 0x01, 0x01, 0x2A},
-                                            {0x24, 0xFB, 0x01, 0x01, 0x01, 0x2A}}));
+    EXPECT_EQ(frames, (std::vector<Bytes>{{0x24, 0xAB, 0x01, 0x01, 0x01, 0x2A},
+                                          {0x24, 0xFB, 0x01, 0x01, 0x01, 0x2A}}));
     EXPECT_TRUE(m_sim->WithInstrument([](CInstrument& i) { return i.m_bPowerOn; }));
     m_client->Send(0xB6);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x6B, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x6B, 0x01, 0x01, 0x01, 0x2A}));
     EXPECT_FALSE(m_sim->WithInstrument([](CInstrument& i) { return i.m_bPowerOn; }));
 }
 
 TEST_F(SimulatorTest, DamagedCommandsAreIgnored) {
-    ByteVec badSum = CPtyClient::Frame(0xA1);
+    Bytes badSum = CommandBytes(0xA1);
     badSum[12] ^= 1;
-    ByteVec badEnd = CPtyClient::Frame(0xB3);
+    Bytes badEnd = CommandBytes(0xB3);
     badEnd[13] = 0x2B;
     m_client->Write(badSum);
     m_client->Write({0x00, 0x13, 0x2A});
     m_client->Write(badEnd);
     m_client->Send(0xA2);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
     EXPECT_TRUE(m_client->Quiet(300ms));
     EXPECT_EQ(m_sim->CommandsReceived(), 1U);
     EXPECT_EQ(m_sim->FramesRejected(), 2U);
@@ -314,25 +313,25 @@ TEST_F(SimulatorTest, DamagedCommandsAreIgnored) {
 TEST_F(SimulatorTest, RunFaults) {
     const std::vector<uint8_t> measure = {0x01, 0x05, 0x01, 0x02, 0x01, 0x00, 0x14, 0x00, 0x14};
     const std::vector<uint8_t> power = {0x02, 0x05, 0x01, 0x02, 0x01, 0x00, 0x14, 0x00, 0x14};
-    const ByteVec bbOk = {0x24, 0xBB, 0x01, 0x01, 0x01, 0x2A};
-    const ByteVec abOk = {0x24, 0xAB, 0x01, 0x01, 0x01, 0x2A};
-    const ByteVec errB5 = {0x24, 0xEB, 0x01, 0xB5, 0xB5, 0x2A};
+    const Bytes bbOk = {0x24, 0xBB, 0x01, 0x01, 0x01, 0x2A};
+    const Bytes abOk = {0x24, 0xAB, 0x01, 0x01, 0x01, 0x2A};
+    const Bytes errB5 = {0x24, 0xEB, 0x01, 0xB5, 0xB5, 0x2A};
 
     m_sim->FailNextMeasurement();
-    EXPECT_EQ(Run(measure, 1), (std::vector<ByteVec>{{0x24, 0xBB, 0x01, 0x00, 0x00, 0x2A}}));
+    EXPECT_EQ(Run(measure, 1), (std::vector<Bytes>{{0x24, 0xBB, 0x01, 0x00, 0x00, 0x2A}}));
     EXPECT_TRUE(m_client->Quiet(300ms));
 
     m_sim->FailNextPowerOn();
-    EXPECT_EQ(Run(power, 1), (std::vector<ByteVec>{{0x24, 0xAB, 0x01, 0x00, 0x00, 0x2A}}));
+    EXPECT_EQ(Run(power, 1), (std::vector<Bytes>{{0x24, 0xAB, 0x01, 0x00, 0x00, 0x2A}}));
     EXPECT_TRUE(m_client->Quiet(300ms));
     EXPECT_FALSE(m_sim->WithInstrument([](CInstrument& i) { return i.m_bPowerOn; }));
 
     m_sim->PowerErrorNext(0xB5);
-    EXPECT_EQ(Run(measure, 2), (std::vector<ByteVec>{bbOk, errB5}));
+    EXPECT_EQ(Run(measure, 2), (std::vector<Bytes>{bbOk, errB5}));
     EXPECT_TRUE(m_client->Quiet(300ms));
 
     m_sim->PowerErrorNext(0xB5);
-    EXPECT_EQ(Run(power, 2), (std::vector<ByteVec>{abOk, errB5}));
+    EXPECT_EQ(Run(power, 2), (std::vector<Bytes>{abOk, errB5}));
     EXPECT_TRUE(m_client->Quiet(300ms));
     EXPECT_FALSE(m_sim->WithInstrument([](CInstrument& i) { return i.m_bPowerOn; }));
 
@@ -347,7 +346,7 @@ TEST_F(SimulatorTest, SilenceLeavesOneCommandUnanswered) {
     m_sim->SilenceNext(0xA1);
     m_client->Send(0xA1);
     m_client->Send(0xA2);
-    EXPECT_EQ(m_client->ReadFrame(), (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(m_client->ReadFrame(), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
     EXPECT_TRUE(m_client->Quiet(300ms));
     m_client->Send(0xA1);
     EXPECT_EQ(CodesOf(m_client->ReadFrames(1)), (std::vector<uint8_t>{0x1A}));
@@ -357,9 +356,8 @@ TEST_F(SimulatorTest, GarbageGoesBetweenFramesAndNeverHoldsAStartByte) {
     m_sim->SetGarbage(200);
     m_client->Send(0xA2);
     m_client->Send(0xB5);
-    EXPECT_EQ(m_client->ReadFrames(2),
-              (std::vector<ByteVec>{{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A},
-                                    {0x24, 0x5B, 0x01, 0x01, 0x01, 0x2A}}));
+    EXPECT_EQ(m_client->ReadFrames(2), (std::vector<Bytes>{{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A},
+                                                           {0x24, 0x5B, 0x01, 0x01, 0x01, 0x2A}}));
     EXPECT_EQ(m_client->Stray().size(), 400U);
     for (uint8_t b : m_client->Stray()) {
         ASSERT_NE(b, 0x24);
@@ -369,25 +367,25 @@ TEST_F(SimulatorTest, GarbageGoesBetweenFramesAndNeverHoldsAStartByte) {
 TEST_F(SimulatorTest, CorruptionDamagesExactlyOneFrame) {
     struct Case {
         sim::Corruption how;
-        ByteVec damaged;
+        Bytes damaged;
     };
     const Case cases[] = {
         {sim::Corruption::ChangeByte, {0x24, 0x5B, 0x01, 0x41, 0x01, 0x2A}},
         {sim::Corruption::NoEndByte, {0x24, 0x5B, 0x01, 0x01, 0x01, 0x00}},
         {sim::Corruption::DropByte, {0x24, 0x5B, 0x01, 0x01, 0x2A}},
     };
-    const ByteVec ack2a = {0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A};
-    const ByteVec ack5b = {0x24, 0x5B, 0x01, 0x01, 0x01, 0x2A};
+    const Bytes ack2a = {0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A};
+    const Bytes ack5b = {0x24, 0x5B, 0x01, 0x01, 0x01, 0x2A};
     for (const Case& c : cases) {
         // Aimed at 0x5b: the 0x2a before it passes untouched, and so does the next 0x5b.
         m_sim->CorruptNext(c.how, 0x5B);
         m_client->Send(0xA2);
         m_client->Send(0xB5);
         m_client->Send(0xB5);
-        ByteVec expected = ack2a;
+        Bytes expected = ack2a;
         expected.insert(expected.end(), c.damaged.begin(), c.damaged.end());
         expected.insert(expected.end(), ack5b.begin(), ack5b.end());
-        EXPECT_EQ(m_client->ReadBytes(expected.size(), 5000ms), expected);
+        EXPECT_EQ(m_client->Read(expected.size(), 5000ms), expected);
         EXPECT_TRUE(m_client->Quiet(200ms));
     }
 }
@@ -413,10 +411,10 @@ TEST_F(SimulatorTest, HangUpEndsTheLineAndPlugsInANewOne) {
     std::array<char, 256> target{};
     ASSERT_GT(readlink(link.c_str(), target.data(), target.size() - 1), 0);
     EXPECT_EQ(std::string(target.data()), m_sim->DevicePath());
-    CPtyClient again(link);
+    CLineEnd again(link);
     ASSERT_TRUE(again.IsOpen());
     again.Send(0xA2);
-    EXPECT_EQ(again.ReadFrame(), (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(again.ReadFrame(), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
 
     // And once more on demand.
     m_sim->HangUp();
@@ -442,9 +440,9 @@ TEST_F(SimulatorTest, ClosingAndReopeningTheLineNeitherHangsUpNorSpins) {
     };
     EXPECT_LT(cpuMs(after) - cpuMs(before), 250) << "the serving thread must sleep";
 
-    CPtyClient again(m_sim->DevicePath());
+    CLineEnd again(m_sim->DevicePath());
     again.Send(0xA2);
-    EXPECT_EQ(again.ReadFrame(), (ByteVec{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
+    EXPECT_EQ(again.ReadFrame(), (Bytes{0x24, 0x2A, 0x01, 0x01, 0x01, 0x2A}));
 }
 
 TEST_F(SimulatorTest, PacedRunTakesSecondsAndCanBeStopped) {
