@@ -1,0 +1,31 @@
+#pragma once
+// The commands of quorix-cli, each one conversation with the instrument on an open port.
+// Each returns the error to report (code kExitOk when done) and prints its data on stdout
+// only when it has succeeded; progress and notes go to stderr.
+
+#include <cstdint>
+#include <string>
+
+#include "cli/ExitCodes.h"
+#include "cli/Output.h"
+#include "cli/RunOptions.h"
+#include "cli/Session.h"
+
+enum class MemoFieldArg { DeviceNumber, Tester, Location };
+
+CliError RunInfo(CSession& session, OutputFormat format);
+CliError RunMemoGet(CSession& session, OutputFormat format);
+CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& text);
+CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format);
+CliError RunPowerOn(CSession& session, const RunRequest& run);
+CliError RunPowerOff(CSession& session);
+CliError RunRecordsList(CSession& session, OutputFormat format);
+CliError RunRecordsGet(CSession& session, uint8_t number, OutputFormat format);
+CliError RunRecordsDelete(CSession& session, uint8_t number);
+CliError RunRecordsClear(CSession& session);
+// outPath empty: stdout.
+CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath);
+
+// Checks a memo text before anything is sent: at most eight characters of the memo
+// character set. kExitUsage with the reason otherwise.
+CliError CheckMemoText(const std::string& text);
