@@ -135,11 +135,15 @@ CliError ProbePort(const PortChoice& port) {
             case EACCES:
             case EPERM: {
                 const std::string group = GroupOf(port.device);
-                return {kExitPort,
-                        what + ": no permission to open it (" + std::strerror(err) +
-                            "). Add yourself to the group that owns it" +
-                            (group.empty() ? "" : ", " + group) + " (sudo adduser $USER " +
-                            (group.empty() ? "dialout" : group) + "), then log out and in again"};
+                const std::string reason =
+                    what + ": no permission to open it (" + std::strerror(err) + "). ";
+                // A device of the group root is not meant to be shared through a group.
+                if (group.empty() || group == "root") {
+                    return {kExitPort, reason + "Ask the administrator for access to it"};
+                }
+                return {kExitPort, reason + "Add yourself to the group that owns it, " + group +
+                                       " (sudo adduser $USER " + group +
+                                       "), then log out and in again"};
             }
             case EBUSY:
                 return {kExitPort, what + " is in use by another program (" + std::strerror(err) +

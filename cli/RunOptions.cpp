@@ -113,7 +113,9 @@ bool ParseSpacing(const RunOptionTexts& texts, RunRequest& run, CliError* error)
         if (!texts.spacing.empty() || !texts.distance.empty()) {
             return Fail(error, "--spacing and --distance apply to --item resistivity only");
         }
+        // What the console sends for the other items: equal spacing, its start-up distance.
         run.block.spacing = Spacing::Equal;
+        run.block.distanceA = run.block.distanceB = kDefaultDistance;
         return true;
     }
     const std::string spacing = Lower(texts.spacing.empty() ? "equal" : texts.spacing);
