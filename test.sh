@@ -23,6 +23,9 @@ cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
+"$root/tests/archive/with-postgres.sh" ctest --test-dir build --output-on-failure -L archive
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -1,0 +1,102 @@
+#pragma once
+// CArchive: the measurement archive, on an SQLite file (the default) or on a PostgreSQL
+// server shared by a team, through Qt SQL. Opening brings the schema up to date; every write
+// is one transaction; an instrument record read twice is kept once. Used from one thread.
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "archive/ArchiveEntry.h"
+
+enum class ArchiveEngine { SQLite, PostgreSQL };
+
+// What the table shows: a text found in the location, device number or tester (any case for
+// Latin letters), and an inclusive range of instrument dates; empty parts do not filter.
+struct ArchiveFilter {
+    QString text;
+    QDateTime from;
+    QDateTime to;
+};
+
+// Columns a query can be sorted by.
+enum class ArchiveSortKey {
+    MeasuredAt,
+    Location,
+    DeviceNumber,
+    Tester,
+    TestItem,
+    Zx,
+    Rx,
+    Vx,
+    Ix,
+    Phi,
+    F1,
+    F2,
+    Current,
+};
+
+struct ArchiveSort {
+    ArchiveSortKey key = ArchiveSortKey::MeasuredAt;
+    bool descending = true;
+};
+
+enum class InsertOutcome { Added, Duplicate, Failed };
+
+class CArchive {
+public:
+    // Opens the archive named by target: a postgresql:// (or postgres://) URL, or the path of
+    // an SQLite file (created with its folder when missing). No archive and a message on
+    // failure.
+    static std::unique_ptr<CArchive> Open(const QString& target, QString* pError);
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    ArchiveEngine Engine() const { return m_engine; }
+    const QString& Target() const { return m_target; }
+    // The schema version the archive is at.
+    int SchemaVersion() const;
+    // The message of the last failure.
+    const QString& LastError() const { return m_strError; }
+    // False once the connection is found broken (a server gone away).
+    bool IsUsable() const;
+
+    // Stores one entry (its id is set when added).
+    InsertOutcome Insert(ArchiveEntry& entry);
+    // Stores entries in one transaction: all or none; duplicates are skipped. The number added,
+    // or no value on failure.
+    std::optional<int> InsertAll(std::vector<ArchiveEntry>& entries);
+    // Deletes the entries with these ids, in one transaction.
+    bool Remove(const std::vector<qint64>& ids);
+
+    // Entries matching the filter in the given order, limit rows from offset.
+    std::vector<ArchiveEntry> Fetch(const ArchiveFilter& filter, const ArchiveSort& sort,
+                                    int offset, int limit);
+    std::optional<ArchiveEntry> FetchOne(qint64 id);
+    // Number of entries matching the filter (-1 on failure).
+    qint64 Count(const ArchiveFilter& filter = {});
+
+    // Runs SQLite's integrity check; "ok" when sound (PostgreSQL: always "ok").
+    QString IntegrityCheck();
+
+    // The Qt SQL connection name (for tests and tools that run their own statements).
+    const QString& ConnectionName() const { return m_strConnection; }
+
+private:
+    CArchive(ArchiveEngine engine, QString target, QString connection);
+    bool Migrate();
+    bool Fail(const QString& what, const QString& detail);
+
+    ArchiveEngine m_engine;
+    QString m_target;
+    QString m_strConnection;
+    QString m_strError;
+};
+
+// The archive file in a folder: <folder>/archive.sqlite.
+QString ArchiveFileIn(const QString& folder);
+// True for a postgresql:// or postgres:// target.
+bool IsPostgresTarget(const QString& target);

@@ -1,0 +1,10 @@
+#pragma once
+// The archive's schema as a list of migrations: migration i brings an archive from version i
+// to version i + 1. The same schema on SQLite and PostgreSQL; only the key column differs.
+
+#include <QStringList>
+#include <vector>
+
+enum class ArchiveEngine;
+
+std::vector<QStringList> ArchiveMigrations(ArchiveEngine engine);

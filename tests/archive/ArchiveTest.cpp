@@ -1,0 +1,245 @@
+// The archive on a real SQLite file and, when a server is given, on a real PostgreSQL
+// database: storing, duplicates, filters, order, paging, deleting and the schema version.
+
+#include "archive/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+
+#include "tests/archive/ArchiveTestSupport.h"
+
+namespace {
+
+// One test run per engine; a PostgreSQL run starts from empty tables.
+class ArchiveTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        EnsureCoreApp();
+        ASSERT_TRUE(m_dir.isValid());
+        if (GetParam() == "SQLite") {
+            m_target = ArchiveFileIn(m_dir.filePath(QStringLiteral("sub/folder")));
+        } else {
+            m_target = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+            if (m_target.isEmpty()) {
+                GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
+            }
+        }
+        QString error;
+        m_archive = CArchive::Open(m_target, &error);
+        ASSERT_TRUE(m_archive) << error.toStdString();
+        if (m_archive->Engine() == ArchiveEngine::PostgreSQL) {
+            QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
+            ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM measurement")));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_target;
+    std::unique_ptr<CArchive> m_archive;
+};
+
+void ExpectSameValue(double a, double b) {
+    if (std::isnan(b)) {
+        EXPECT_TRUE(std::isnan(a));
+    } else {
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST_P(ArchiveTest, EveryFieldComesBackAtFullPrecision) {
+    ArchiveEntry live = SampleEntry(QStringLiteral("北郊变电站"), Day(2025, 3, 9), 1234.5678f);
+    live.ixAmperes = static_cast<double>(2.96f);  // a float widened: every bit kept
+    live.phiDegrees = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_EQ(m_archive->Insert(live), InsertOutcome::Added);
+    EXPECT_GT(live.id, 0);
+
+    ArchiveEntry record = SampleEntry(QStringLiteral("A B"), Day(2014, 12, 31, 9), 0.0125);
+    record.source = EntrySource::InstrumentRecord;
+    record.testItem = 5;
+    record.vxVolts.reset();
+    record.rhoOhmMetres = 2500.0;
+    record.frequencyCode.reset();
+    record.spacingCode.reset();
+    record.distanceA.reset();
+    record.distanceB.reset();
+    record.recordNumber = 12;
+    record.recordKey = -1234567890123456789LL;
+    ASSERT_EQ(m_archive->Insert(record), InsertOutcome::Added);
+
+    for (const ArchiveEntry& expected : {live, record}) {
+        const auto got = m_archive->FetchOne(expected.id);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->source, expected.source);
+        EXPECT_EQ(got->measuredAt, expected.measuredAt);
+        EXPECT_EQ(got->pcTime, expected.pcTime);
+        EXPECT_EQ(got->deviceNumber, expected.deviceNumber);
+        EXPECT_EQ(got->tester, expected.tester);
+        EXPECT_EQ(got->location, expected.location);
+        EXPECT_EQ(got->testItem, expected.testItem);
+        EXPECT_EQ(got->currentCode, expected.currentCode);
+        EXPECT_EQ(got->modeCode, expected.modeCode);
+        EXPECT_EQ(got->frequencyCode, expected.frequencyCode);
+        EXPECT_EQ(got->spacingCode, expected.spacingCode);
+        EXPECT_EQ(got->distanceA, expected.distanceA);
+        EXPECT_EQ(got->distanceB, expected.distanceB);
+        ExpectSameValue(got->zxOhms, expected.zxOhms);
+        ExpectSameValue(got->rxOhms, expected.rxOhms);
+        EXPECT_EQ(got->vxVolts, expected.vxVolts);
+        EXPECT_EQ(got->rhoOhmMetres, expected.rhoOhmMetres);
+        ExpectSameValue(got->ixAmperes, expected.ixAmperes);
+        ExpectSameValue(got->phiDegrees, expected.phiDegrees);
+        EXPECT_EQ(got->f1Hz, expected.f1Hz);
+        EXPECT_EQ(got->f2Hz, expected.f2Hz);
+        EXPECT_EQ(got->recordNumber, expected.recordNumber);
+        EXPECT_EQ(got->recordKey, expected.recordKey);
+    }
+}
+
+TEST_P(ArchiveTest, AnInstrumentRecordReadTwiceIsKeptOnce) {
+    ArchiveEntry record = SampleEntry(QStringLiteral("X"), Day(2025, 1, 1), 10);
+    record.source = EntrySource::InstrumentRecord;
+    record.recordKey = 42;
+    ASSERT_EQ(m_archive->Insert(record), InsertOutcome::Added);
+    ArchiveEntry again = record;
+    again.recordNumber = 3;  // renumbered after a deletion in the instrument: same record
+    EXPECT_EQ(m_archive->Insert(again), InsertOutcome::Duplicate);
+
+    // A batch with one known and two new records adds two; two equal live results both stay.
+    std::vector<ArchiveEntry> batch = {record, record, record};
+    batch[1].recordKey = 43;
+    batch[2].recordKey = 44;
+    EXPECT_EQ(m_archive->InsertAll(batch), 2);
+    ArchiveEntry live = SampleEntry(QStringLiteral("X"), Day(2025, 1, 1), 10);
+    ArchiveEntry liveAgain = live;
+    EXPECT_EQ(m_archive->Insert(live), InsertOutcome::Added);
+    EXPECT_EQ(m_archive->Insert(liveAgain), InsertOutcome::Added);
+    EXPECT_EQ(m_archive->Count(), 5);
+}
+
+TEST_P(ArchiveTest, FiltersOrderAndPages) {
+    std::vector<ArchiveEntry> entries = {
+        SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 5, 1), 3.0),
+        SampleEntry(QStringLiteral("South 100%"), Day(2024, 5, 31, 23), 1.0),
+        SampleEntry(QStringLiteral("south_yard"), Day(2024, 6, 1, 0), 2.0),
+        SampleEntry(QStringLiteral("东郊"), Day(2023, 1, 1), 4.0),
+    };
+    entries[3].tester = QStringLiteral("Li");
+    ASSERT_EQ(m_archive->InsertAll(entries), 4);
+
+    struct Case {
+        const char* name;
+        ArchiveFilter filter;
+        std::vector<double> zxAscending;
+    };
+    const std::vector<Case> cases = {
+        {"all", {}, {1, 2, 3, 4}},
+        {"Chinese text", {QStringLiteral("郊"), {}, {}}, {3, 4}},
+        {"any case", {QStringLiteral("SOUTH"), {}, {}}, {1, 2}},
+        {"percent is literal", {QStringLiteral("0%"), {}, {}}, {1}},
+        {"underscore is literal", {QStringLiteral("h_y"), {}, {}}, {2}},
+        {"tester", {QStringLiteral("li"), {}, {}}, {4}},
+        {"May inclusive", {{}, Day(2024, 5, 1, 0), Day(2024, 5, 31, 23)}, {1, 3}},
+        {"from only", {{}, Day(2024, 5, 31, 23), {}}, {1, 2}},
+        {"text and dates", {QStringLiteral("south"), Day(2024, 6, 1, 0), {}}, {2}},
+        {"nothing", {QStringLiteral("nowhere"), {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto got = m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100);
+        std::vector<double> zx;
+        for (const ArchiveEntry& e : got) {
+            zx.push_back(e.zxOhms);
+        }
+        EXPECT_EQ(zx, c.zxAscending) << c.name;
+        EXPECT_EQ(m_archive->Count(c.filter), static_cast<qint64>(c.zxAscending.size())) << c.name;
+    }
+
+    // Newest first by default; pages of two.
+    const auto first = m_archive->Fetch({}, {}, 0, 2);
+    const auto second = m_archive->Fetch({}, {}, 2, 2);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(first[0].measuredAt, Day(2024, 6, 1, 0));
+    EXPECT_EQ(first[1].measuredAt, Day(2024, 5, 31, 23));
+    EXPECT_EQ(second[0].measuredAt, Day(2024, 5, 1));
+    EXPECT_EQ(second[1].measuredAt, Day(2023, 1, 1));
+    const auto byLocation = m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1);
+    ASSERT_EQ(byLocation.size(), 1u);
+    EXPECT_EQ(byLocation[0].location, QStringLiteral("South 100%"));
+}
+
+TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
+    std::vector<ArchiveEntry> entries = {SampleEntry(QStringLiteral("a"), Day(2024, 1, 1), 1),
+                                         SampleEntry(QStringLiteral("b"), Day(2024, 1, 2), 2),
+                                         SampleEntry(QStringLiteral("c"), Day(2024, 1, 3), 3)};
+    ASSERT_EQ(m_archive->InsertAll(entries), 3);
+    ASSERT_TRUE(m_archive->Remove({entries[0].id, entries[2].id}));
+    const auto left = m_archive->Fetch({}, {}, 0, 10);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].location, QStringLiteral("b"));
+}
+
+TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
+    ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
+    ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
+    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    m_archive.reset();
+
+    QString error;
+    m_archive = CArchive::Open(m_target, &error);
+    ASSERT_TRUE(m_archive) << error.toStdString();
+    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    EXPECT_EQ(m_archive->Count(), 1);
+
+    {
+        QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)")));
+    }
+    error.clear();
+    EXPECT_FALSE(CArchive::Open(m_target, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("99"))) << error.toStdString();
+    {
+        QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM schema_version WHERE version = 99")));
+    }
+}
+
+TEST_P(ArchiveTest, SQLiteFileIsInWriteAheadLogMode) {
+    if (m_archive->Engine() != ArchiveEngine::SQLite) {
+        GTEST_SKIP() << "SQLite only";
+    }
+    QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
+    ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+    EXPECT_TRUE(QFile::exists(m_target));
+    EXPECT_EQ(m_archive->IntegrityCheck(), QStringLiteral("ok"));
+}
+
+TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
+    EnsureCoreApp();
+    QString error;
+    // A file where the folder should be.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(CArchive::Open(dir.filePath(QStringLiteral("file/archive.sqlite")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // No server on this socket folder.
+    error.clear();
+    EXPECT_FALSE(
+        CArchive::Open(QStringLiteral("postgresql://nobody@/quorix?host=") + dir.path(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// The PostgreSQL run needs a server: without QUORIX_TEST_PG_URL it is skipped.
+INSTANTIATE_TEST_SUITE_P(Engines, ArchiveTest, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Entries for the archive tests.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include "archive/ArchiveEntry.h"
+
+// Qt SQL wants an application object; one for the whole test program.
+inline void EnsureCoreApp() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "archive_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+}
+
+inline ArchiveEntry SampleEntry(const QString& location, const QDateTime& measuredAt,
+                                double zxOhms) {
+    ArchiveEntry e;
+    e.source = EntrySource::LiveRun;
+    e.measuredAt = measuredAt;
+    e.pcTime = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    e.deviceNumber = QStringLiteral("DEV1");
+    e.tester = QStringLiteral("Wang");
+    e.location = location;
+    e.testItem = 1;
+    e.currentCode = 5;
+    e.modeCode = 2;
+    e.frequencyCode = 1;
+    e.spacingCode = 1;
+    e.distanceA = 20;
+    e.distanceB = 20;
+    e.zxOhms = zxOhms;
+    e.rxOhms = zxOhms * 0.9;
+    e.vxVolts = 1.5;
+    e.ixAmperes = 2.96;
+    e.phiDegrees = -12.345;
+    e.f1Hz = 45;
+    e.f2Hz = 55;
+    return e;
+}
+
+inline QDateTime Day(int year, int month, int day, int hour = 12) {
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC);
+}
