@@ -26,10 +26,10 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
 "$root/tests/archive/with-postgres.sh" ctest --test-dir build --output-on-failure -L archive
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol, simulator and quorix-cli tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim|cli'
 
 step "ThreadSanitizer: Qt-free tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=thread -DQUORIX_WITH_QT=OFF >/dev/null

@@ -11,12 +11,14 @@
 
 double ShortestValue(float value) {
     char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, value);
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     if (ec != std::errc()) {
         return static_cast<double>(value);
     }
-    *end = '\0';
-    return std::strtod(buf, nullptr);
+    // from_chars, unlike strtod, reads a point whatever the locale.
+    double parsed = 0;
+    std::from_chars(buf, end, parsed);
+    return parsed;
 }
 
 std::string IsoDate(const InstrumentDate& date) {
