@@ -34,7 +34,10 @@ CliError CSession::WaitError(WaitResult result, const std::string& what,
             return {kExitPort, m_portName + " went away while waiting for " + what +
                                    " (cable pulled or adapter unplugged?)"};
         case WaitResult::Interrupted:
-            return {m_engine.Signal() == SIGTERM ? 128 + SIGTERM : kExitInterrupted, "interrupted"};
+            if (m_engine.Signal() == SIGTERM) {
+                return {128 + SIGTERM, "terminated"};
+            }
+            return {kExitInterrupted, "interrupted"};
     }
     return {};
 }

@@ -433,6 +433,41 @@ TEST(CliInterrupt, CtrlCDuringPowerOnSwitchesThePowerOff) {
     EXPECT_EQ(sim.WaitForReceived(4), (std::vector<uint8_t>{0xa1, 0xb2, 0xb6, 0xa2}));
 }
 
+TEST(CliInterrupt, SignalWhileWaitingForAnAnswerDisconnects) {
+    // The parameters never come; the signal ends the wait long before the time-out.
+    struct Case {
+        int signal;
+        int status;
+        const char* message;
+    };
+    for (const Case& c : {Case{SIGINT, 130, "interrupted"}, Case{SIGTERM, 143, "terminated"}}) {
+        CSimProcess sim(48, {"--instant", "--silent", "b1"});
+        ASSERT_TRUE(sim.IsReady());
+        CliRun run;
+        run.interruptAfter = 500ms;
+        run.signal = c.signal;
+        const CliResult r = sim.Run({"--timeout", "60", "info"}, run);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_LT(r.elapsed, 20s);
+        EXPECT_EQ(sim.WaitForReceived(3), (std::vector<uint8_t>{0xa1, 0xb1, 0xa2}));
+    }
+}
+
+TEST(CliProgress, ABarOnATerminal) {
+    CSimProcess sim(49, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    CliRun run;
+    run.bStderrTerminal = true;
+    const CliResult r = sim.Run({"measure", "--json"}, run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("\r[##########..........] 50% Ix="), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\r[####################] 100% Ix="), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("progress 5%"), std::string::npos) << r.err;
+    EXPECT_TRUE(JsonObject(r.out).contains("zx_ohm")) << r.out;
+}
+
 // --- The port ----------------------------------------------------------------------------
 
 TEST(CliPort, MissingPortSaysSoWithExit3) {

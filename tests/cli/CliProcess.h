@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -57,8 +60,12 @@ struct CliRun {
     std::string portsDir;
     std::vector<std::pair<std::string, std::string>> env;
     bool bUnprivileged = false;  // run as nobody/nogroup without supplementary groups
-    // Sent SIGINT once stderr holds this text (empty: never).
+    // Sent signal once stderr holds this text, or after interruptAfter (zero: never).
     std::string interruptOn;
+    std::chrono::milliseconds interruptAfter{0};
+    int signal = SIGINT;
+    // stderr is a terminal (a pseudo-terminal read like a pipe).
+    bool bStderrTerminal = false;
 };
 
 inline CliRun Cli(std::vector<std::string> args, std::string portsDir = {}) {
@@ -71,7 +78,18 @@ inline CliRun Cli(std::vector<std::string> args, std::string portsDir = {}) {
 inline CliResult RunCli(const CliRun& run) {
     CliResult result;
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    if (pipe(outPipe) != 0) {
+        return result;
+    }
+    if (run.bStderrTerminal) {
+        if (openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0) {
+            return result;
+        }
+        termios tio{};
+        tcgetattr(errPipe[1], &tio);
+        cfmakeraw(&tio);
+        tcsetattr(errPipe[1], TCSANOW, &tio);
+    } else if (pipe(errPipe) != 0) {
         return result;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -113,15 +131,20 @@ inline CliResult RunCli(const CliRun& run) {
                 const ssize_t n = read(fds[i].fd, buf, sizeof buf);
                 if (n > 0) {
                     (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
                 } else {
                     fds[i].fd = -1;
                     --open;
                 }
             }
         }
-        if (!bInterrupted && !run.interruptOn.empty() &&
-            result.err.find(run.interruptOn) != std::string::npos) {
-            kill(pid, SIGINT);
+        const bool bTextSeen =
+            !run.interruptOn.empty() && result.err.find(run.interruptOn) != std::string::npos;
+        const bool bTimeUp = run.interruptAfter.count() > 0 &&
+                             std::chrono::steady_clock::now() >= start + run.interruptAfter;
+        if (!bInterrupted && (bTextSeen || bTimeUp)) {
+            kill(pid, run.signal);
             bInterrupted = true;
         }
     }
