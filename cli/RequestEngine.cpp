@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 CRequestEngine::CRequestEngine(int signalFd)
     : m_hWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
@@ -26,7 +27,9 @@ bool CRequestEngine::Open(int nPort, int nBaud) {
     m_portErrors.clear();
     m_bPortGone = false;
     m_receiver.ResetRxBuffer();
+    m_bReportErrors = false;
     const bool bOpened = m_link.OpenPort(nPort, nBaud);
+    m_bReportErrors = true;
     // A set-up step that failed leaves the port open for the window's operator, who has seen
     // the box; a script gets no garbled line instead.
     if (bOpened && !m_portErrors.empty()) {
@@ -62,6 +65,14 @@ void CRequestEngine::OnPortMessage(unsigned msg, unsigned wParam, unsigned) {
 }
 
 void CRequestEngine::ShowPortError(const std::string& text) {
+    // While the port opens the caller reports it with its own words; later failures of the
+    // line (a write that failed) are told at once, as the window shows them at once.
+    if (m_bReportErrors) {
+        std::fprintf(stderr, "quorix-cli: %s", text.c_str());
+        if (text.empty() || text.back() != '\n') {
+            std::fputc('\n', stderr);
+        }
+    }
     m_portErrors.push_back(text);
 }
 

@@ -100,6 +100,7 @@ private:
     std::deque<Response> m_responses;
     std::vector<std::string> m_portErrors;
     bool m_bPortGone = false;
+    bool m_bReportErrors = true;
     int m_nSignal = 0;
     // Last member: the driver is stopped before anything it may call goes away.
     CDeviceLink m_link;
