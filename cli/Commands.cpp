@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
+
 #include "console/RunScreens.h"
 #include "console/ValueFormat.h"
 #include "protocol/MemoCode.h"
@@ -206,6 +208,8 @@ void LeaveRun(CSession& session, bool bPower) {
                  std::min(session.Limits().request, milliseconds(2000)), nullptr);
 }
 
+CliError WriteResult(const RunRequest& run, const MeasurementResult& result, OutputFormat format);
+
 }  // namespace
 
 CliError CheckMemoText(const std::string& text) {
@@ -312,90 +316,114 @@ CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& te
     });
 }
 
-CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format) {
+CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format,
+                    CCliArchive* pArchive) {
     std::optional<MeasurementResult> result;
-    CliError error = Connected(session, [&]() -> CliError {
-        CRequestEngine& engine = session.Engine();
-        const ParameterBlock& p = run.block;
-        engine.DropResponses();
-        session.Link().StartTest(Code(p.item), Code(p.current), Code(p.mode), p.frequency,
-                                 Code(p.spacing), static_cast<int16_t>(p.distanceA),
-                                 static_cast<int16_t>(p.distanceB));
-        CProgress progress;
-        const auto start = CRequestEngine::Clock::now();
-        const auto runDeadline = start + session.Limits().run;
-        int count = 0;
-        bool bAnswered = false;
-        for (;;) {
-            // The first answer within the request time-out, the whole run within its own.
-            const auto deadline =
-                bAnswered ? runDeadline : std::min(runDeadline, start + session.Limits().request);
-            Response response;
-            const WaitResult wait = engine.Next(deadline, &response);
-            if (wait != WaitResult::Answered) {
-                progress.End();
-                if (wait != WaitResult::PortGone) {
-                    LeaveRun(session, false);
-                }
-                return session.WaitError(
-                    wait, bAnswered ? "the result" : "the start of the measurement",
-                    bAnswered ? session.Limits().run : session.Limits().request);
-            }
-            const uint8_t p0 = response.payload.empty() ? 0 : response.payload[0];
-            switch (response.code) {
-                case 0xbb:
-                case 0xab:
-                    bAnswered = true;
-                    if (p0 != 1) {
-                        progress.End();
+    MemoTexts memos;
+    CliError error = Connected(
+        session,
+        [&]() -> CliError {
+            CRequestEngine& engine = session.Engine();
+            const ParameterBlock& p = run.block;
+            engine.DropResponses();
+            session.Link().StartTest(Code(p.item), Code(p.current), Code(p.mode), p.frequency,
+                                     Code(p.spacing), static_cast<int16_t>(p.distanceA),
+                                     static_cast<int16_t>(p.distanceB));
+            CProgress progress;
+            const auto start = CRequestEngine::Clock::now();
+            const auto runDeadline = start + session.Limits().run;
+            int count = 0;
+            bool bAnswered = false;
+            for (;;) {
+                // The first answer within the request time-out, the whole run within its own.
+                const auto deadline = bAnswered
+                                          ? runDeadline
+                                          : std::min(runDeadline, start + session.Limits().request);
+                Response response;
+                const WaitResult wait = engine.Next(deadline, &response);
+                if (wait != WaitResult::Answered) {
+                    progress.End();
+                    if (wait != WaitResult::PortGone) {
                         LeaveRun(session, false);
-                        return {kExitInstrument,
+                    }
+                    return session.WaitError(
+                        wait, bAnswered ? "the result" : "the start of the measurement",
+                        bAnswered ? session.Limits().run : session.Limits().request);
+                }
+                const uint8_t p0 = response.payload.empty() ? 0 : response.payload[0];
+                switch (response.code) {
+                    case 0xbb:
+                    case 0xab:
+                        bAnswered = true;
+                        if (p0 != 1) {
+                            progress.End();
+                            LeaveRun(session, false);
+                            return {
+                                kExitInstrument,
                                 std::string(response.code == 0xbb ? "sampling" : "power source") +
                                     " communication failure in the instrument: switch it off "
                                     "and on again"};
-                    }
-                    progress.Status(response.code == 0xbb ? "preparing the measurement"
-                                                          : "power source ramping up");
-                    break;
-                case 0xcb:
-                    bAnswered = true;
-                    if (const auto sample = DecodeProgress(response.payload)) {
-                        progress.Sample(*sample, ++count);
-                    }
-                    break;
-                case 0xdb:
-                    progress.End();
-                    result = DecodeResult(response.payload);
-                    if (!result) {
-                        return {kExitInstrument, "the result came back damaged"};
-                    }
-                    // Back to the title screen, as the console's return button does.
-                    return session.Request([&] { session.Link().Back(); }, {0x5b},
-                                           "the title screen after the result");
-                case 0xeb:
-                    progress.End();
-                    LeaveRun(session, false);
-                    return {kExitInstrument, PowerErrorText(p0)};
-                default:
-                    break;
+                        }
+                        progress.Status(response.code == 0xbb ? "preparing the measurement"
+                                                              : "power source ramping up");
+                        break;
+                    case 0xcb:
+                        bAnswered = true;
+                        if (const auto sample = DecodeProgress(response.payload)) {
+                            progress.Sample(*sample, ++count);
+                        }
+                        break;
+                    case 0xdb:
+                        progress.End();
+                        result = DecodeResult(response.payload);
+                        if (!result) {
+                            return {kExitInstrument, "the result came back damaged"};
+                        }
+                        // Back to the title screen, as the console's return button does.
+                        return session.Request([&] { session.Link().Back(); }, {0x5b},
+                                               "the title screen after the result");
+                    case 0xeb:
+                        progress.End();
+                        LeaveRun(session, false);
+                        return {kExitInstrument, PowerErrorText(p0)};
+                    default:
+                        break;
+                }
             }
-        }
-    });
+        },
+        &memos);
     if (error.code != kExitOk) {
         return error;
     }
+    // Kept before it is printed; a failure to keep it still prints it.
+    CliError kept;
+    if (pArchive != nullptr) {
+        ArchiveEntry entry =
+            EntryFromResult(*result, run.block, memos, QDateTime::currentDateTimeUtc());
+        kept = pArchive->KeepResult(entry);
+    }
+    if (CliError written = WriteResult(run, *result, format); written.code != kExitOk) {
+        return written;
+    }
+    return kept;
+}
+
+namespace {
+
+CliError WriteResult(const RunRequest& run, const MeasurementResult& result, OutputFormat format) {
     switch (format) {
         case OutputFormat::Json:
-            return Output(JsonText(ResultJson(run, *result)));
+            return Output(JsonText(ResultJson(run, result)));
         case OutputFormat::Csv:
-            return Output(CsvText(kResultColumns, {ResultJson(run, *result)}));
+            return Output(CsvText(kResultColumns, {ResultJson(run, result)}));
         case OutputFormat::Text:
             break;
     }
     const std::string header = FormatRunHeader(run.itemText, run.currentText, run.modeText);
-    return Output(
-        ScreenText(ResultScreen(header, *result, run.IsResistivity(), run.frequencyText)));
+    return Output(ScreenText(ResultScreen(header, result, run.IsResistivity(), run.frequencyText)));
 }
+
+}  // namespace
 
 CliError RunPowerOn(CSession& session, const RunRequest& run) {
     return Connected(session, [&]() -> CliError {
@@ -524,7 +552,8 @@ CliError RunRecordsClear(CSession& session) {
     });
 }
 
-CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath) {
+CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath,
+                            CCliArchive* pArchive) {
     std::vector<std::pair<HistoryIndexEntry, StoredRecord>> records;
     CliError error = Connected(session, [&]() -> CliError {
         std::vector<HistoryIndexEntry> entries;
@@ -543,6 +572,16 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     if (error.code != kExitOk) {
         return error;
     }
+    // Kept before they are written out; a failure to keep them still writes them.
+    CliError kept;
+    if (pArchive != nullptr) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        std::vector<ArchiveEntry> entries;
+        for (const auto& [entry, record] : records) {
+            entries.push_back(EntryFromRecord(record, entry.number, now));
+        }
+        kept = pArchive->KeepRecords(entries);
+    }
     std::string text;
     std::vector<QJsonObject> rows;
     for (const auto& [entry, record] : records) {
@@ -556,7 +595,8 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
         text = CsvText(kRecordColumns, rows);
     }
     if (outPath.empty()) {
-        return Output(text);
+        const CliError written = Output(text);
+        return written.code != kExitOk ? written : kept;
     }
     // Written beside the target and renamed over it: a script never reads half a file.
     const std::string tmp = outPath + ".part";
@@ -572,5 +612,5 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
         return {kExitOutput, "cannot write " + outPath + ": " + std::strerror(err)};
     }
     Note(std::to_string(records.size()) + " records written to " + outPath);
-    return {};
+    return kept;
 }

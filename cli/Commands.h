@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/CliArchive.h"
 #include "cli/ExitCodes.h"
 #include "cli/Output.h"
 #include "cli/RunOptions.h"
@@ -16,15 +17,18 @@ enum class MemoFieldArg { DeviceNumber, Tester, Location };
 CliError RunInfo(CSession& session, OutputFormat format);
 CliError RunMemoGet(CSession& session, OutputFormat format);
 CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& text);
-CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format);
+// pArchive: where the result is kept (null: --no-archive).
+CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format,
+                    CCliArchive* pArchive);
 CliError RunPowerOn(CSession& session, const RunRequest& run);
 CliError RunPowerOff(CSession& session);
 CliError RunRecordsList(CSession& session, OutputFormat format);
 CliError RunRecordsGet(CSession& session, uint8_t number, OutputFormat format);
 CliError RunRecordsDelete(CSession& session, uint8_t number);
 CliError RunRecordsClear(CSession& session);
-// outPath empty: stdout.
-CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath);
+// outPath empty: stdout. pArchive: where the records are kept (null: --no-archive).
+CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath,
+                            CCliArchive* pArchive);
 
 // Checks a memo text before anything is sent: at most eight characters of the memo
 // character set. kExitUsage with the reason otherwise.

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "cli/CliArchive.h"
 #include "cli/CliSettings.h"
 #include "cli/Commands.h"
 #include "cli/PortAccess.h"
@@ -166,6 +169,11 @@ int main(int argc, char** argv) {
     // The command's own options and arguments.
     QCommandLineParser sub;
     AddCommonOptions(sub);
+    const QList<QCommandLineOption> archiveOptions = {{"archive", "", "TARGET"},
+                                                      {"no-archive", ""}};
+    // Every command knows these, so that using them where they do not apply is told plainly.
+    sub.addOptions(archiveOptions);
+    sub.addOption({"out", "", "FILE"});
     if (command == "measure") {
         sub.addOptions({{"item", "", "ITEM"},
                         {"current", "", "A"},
@@ -174,9 +182,7 @@ int main(int argc, char** argv) {
                         {"distance", "", "A[,B]"}});
     } else if (command == "power") {
         sub.addOptions({{"current", "", "A"}, {"freq", "", "F"}});
-    } else if (command == "records") {
-        sub.addOption({"out", "", "FILE"});
-    } else if (command != "info" && command != "memo") {
+    } else if (command != "info" && command != "memo" && command != "records") {
         return Usage("unknown command \"" + command +
                      "\": use info, measure, records, memo or power");
     }
@@ -234,6 +240,7 @@ int main(int argc, char** argv) {
 
     // The command and its arguments, all checked before the port opens.
     std::function<CliError(CSession&)> run;
+    CCliArchive* pArchive = nullptr;  // set once the archive is open
     const std::string action = word(0);
     if (command == "info" || (command == "memo" && action == "get") ||
         (command == "records" && (action == "list" || action == "clear")) ||
@@ -293,7 +300,9 @@ int main(int argc, char** argv) {
         if (sub.isSet("out") && out.empty()) {
             return Usage("records download: --out needs a file name");
         }
-        run = [format, out](CSession& s) { return RunRecordsDownload(s, format, out); };
+        run = [format, out, &pArchive](CSession& s) {
+            return RunRecordsDownload(s, format, out, pArchive);
+        };
     } else if (command == "measure" || (command == "power" && action == "on")) {
         if (words.size() != (command == "measure" ? 0 : 1)) {
             return Usage(command + ": unexpected argument \"" + word(command == "measure" ? 0 : 1) +
@@ -313,7 +322,9 @@ int main(int argc, char** argv) {
             return Fail(error);
         }
         if (command == "measure") {
-            run = [format, r = *request](CSession& s) { return RunMeasure(s, r, format); };
+            run = [format, r = *request, &pArchive](CSession& s) {
+                return RunMeasure(s, r, format, pArchive);
+            };
         } else {
             run = [r = *request](CSession& s) { return RunPowerOn(s, r); };
         }
@@ -325,6 +336,34 @@ int main(int argc, char** argv) {
                      (action.empty() ? "no action given" : "\"" + action + "\" is unknown") +
                      "; use " + actions);
     }
+
+    // The archive of measure and records download, opened before anything is sent.
+    const bool bArchiveCommand =
+        command == "measure" || (command == "records" && action == "download");
+    if (!bArchiveCommand && (sub.isSet("archive") || sub.isSet("no-archive"))) {
+        return Usage("--archive and --no-archive apply to measure and records download only");
+    }
+    if (sub.isSet("out") && !(command == "records" && action == "download")) {
+        return Usage("--out applies to records download only");
+    }
+    if (sub.isSet("archive") && sub.isSet("no-archive")) {
+        return Usage("--archive and --no-archive exclude each other");
+    }
+    if (sub.isSet("archive") && sub.value("archive").isEmpty()) {
+        return Usage("--archive needs a file or a postgresql:// URL");
+    }
+    // Qt SQL wants the application object. It is made only here: nothing printed depends on
+    // the locale it sets.
+    std::optional<QCoreApplication> app;
+    std::unique_ptr<CCliArchive> archive;
+    if (bArchiveCommand && !sub.isSet("no-archive")) {
+        app.emplace(argc, argv);
+        archive = CCliArchive::Open(sub.value("archive"), &error);
+        if (!archive) {
+            return Fail(error);
+        }
+    }
+    pArchive = archive.get();
 
     // The port: checked first so that the reason for a refusal is clear.
     if (CliError e = ProbePort(*port); e.code != kExitOk) {

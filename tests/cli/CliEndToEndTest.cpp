@@ -7,11 +7,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstring>
 
+#include "archive/Archive.h"
 #include "tests/cli/CliProcess.h"
 
 using namespace std::chrono_literals;
@@ -112,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--json", "--csv", "info"}, "exclude each other"},
         UsageCase{{"--timeout", "0", "info"}, "--timeout"},
         UsageCase{{"--baud", "fast", "info"}, "--baud"},
-        UsageCase{{"--port", "COM0", "info"}, "COM1 to COM255"}));
+        UsageCase{{"--port", "COM0", "info"}, "COM1 to COM255"},
+        UsageCase{{"info", "--archive", "a.sqlite"}, "measure and records download only"},
+        UsageCase{{"measure", "--archive", "a.sqlite", "--no-archive"}, "exclude each other"},
+        UsageCase{{"memo", "get", "--out", "memo.txt"}, "records download only"}));
 
 TEST(CliUsage, NoCommandAndHelp) {
     const CliResult none = RunCli(Cli({}));
@@ -331,6 +336,86 @@ TEST(CliCommands, PowerOnAndOff) {
     const CliResult off = sim.Run({"power", "off"});
     ASSERT_EQ(off.status, 0) << off.err;
     EXPECT_EQ(sim.WaitForReceived(6), (std::vector<uint8_t>{0xa1, 0xb2, 0xa2, 0xa1, 0xb6, 0xa2}));
+}
+
+// --- The archive -------------------------------------------------------------------------
+
+// The archive file a run wrote, opened as the window opens it.
+std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "cli_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    QString error;
+    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
+    EXPECT_NE(archive, nullptr) << error.toStdString();
+    if (!archive) {
+        return {};
+    }
+    ArchiveSort sort;
+    sort.descending = false;
+    return archive->Fetch({}, sort, 0, 1000);
+}
+
+TEST(CliArchive, MeasureKeepsTheResultUnlessNoArchive) {
+    CSimProcess sim(50, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult r = sim.Run({"measure", "--json", "--current", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject o = JsonObject(r.out);
+    const auto entries = ArchiveEntries(sim.DefaultArchive());
+    ASSERT_EQ(entries.size(), 1u);
+    const ArchiveEntry& e = entries[0];
+    EXPECT_EQ(e.source, EntrySource::LiveRun);
+    EXPECT_EQ(static_cast<float>(e.zxOhms), static_cast<float>(o.value("zx_ohm").toDouble()));
+    EXPECT_EQ(static_cast<float>(e.ixAmperes), static_cast<float>(o.value("ix_a").toDouble()));
+    EXPECT_EQ(e.CurrentAmperes(), 2);
+    EXPECT_EQ(e.deviceNumber, "QX000001");
+    EXPECT_EQ(e.measuredAt.toString("yyyy-MM-ddTHH:mm:ss"), o.value("date").toString());
+
+    const CliResult skipped = sim.Run({"measure", "--no-archive"});
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 1u);
+
+    CTempDir dir;
+    const std::string file = dir.Path() + "/elsewhere.sqlite";
+    const CliResult elsewhere = sim.Run({"measure", "--archive", file});
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+    EXPECT_EQ(ArchiveEntries(file).size(), 1u);
+}
+
+TEST(CliArchive, DownloadFillsTheArchiveOnce) {
+    CSimProcess sim(51, {"--instant", "--records", "3"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult first = sim.Run({"records", "download", "--json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("3 of 3 records added"), std::string::npos) << first.err;
+    const QJsonArray records =
+        QJsonDocument::fromJson(QByteArray::fromStdString(first.out)).array();
+    const auto entries = ArchiveEntries(sim.DefaultArchive());
+    ASSERT_EQ(entries.size(), 3u);
+    for (const ArchiveEntry& e : entries) {
+        ASSERT_TRUE(e.recordNumber.has_value());
+        const QJsonObject o = records[*e.recordNumber - 1].toObject();
+        EXPECT_EQ(e.source, EntrySource::InstrumentRecord);
+        EXPECT_EQ(static_cast<float>(e.zxOhms), static_cast<float>(o.value("zx_ohm").toDouble()));
+        EXPECT_EQ(e.measuredAt.toString("yyyy-MM-ddTHH:mm:ss"), o.value("date").toString());
+    }
+    const CliResult again = sim.Run({"records", "download", "--out", "/dev/null"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("0 of 3 records added"), std::string::npos) << again.err;
+    EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 3u);
+}
+
+TEST(CliArchive, AnArchiveThatCannotBeOpenedStopsBeforeAnythingIsSent) {
+    CSimProcess sim(52, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult r = sim.Run({"measure", "--archive", "/proc/quorix/archive.sqlite"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--no-archive"), std::string::npos) << r.err;
+    EXPECT_TRUE(sim.ReceivedCodes().empty());
 }
 
 // --- Faults ------------------------------------------------------------------------------

@@ -100,6 +100,7 @@ inline CliResult RunCli(const CliRun& run) {
         close(outPipe[0]);
         close(errPipe[0]);
         setenv("QUORIX_PORTS_DIR", run.portsDir.c_str(), 1);
+        unsetenv("QUORIX_ARCHIVE");
         for (const auto& [name, value] : run.env) {
             setenv(name.c_str(), value.c_str(), 1);
         }
@@ -224,6 +225,8 @@ public:
 
     bool IsReady() const { return !m_device.empty(); }
     const std::string& PortsDir() const { return m_dir.Path(); }
+    // The archive a run keeps measurements in by default.
+    std::string DefaultArchive() const { return m_dir.Path() + "/data/quorix/archive.sqlite"; }
     const std::string& Device() const { return m_device; }
     std::string Port() const { return "COM" + std::to_string(m_nPort); }
 
@@ -290,6 +293,9 @@ public:
         options.args = {"--port", Port()};
         options.args.insert(options.args.end(), args.begin(), args.end());
         options.portsDir = m_dir.Path();
+        // The default archive and settings of this run live in the simulator's folder.
+        options.env.insert(options.env.begin(), {{"XDG_DATA_HOME", m_dir.Path() + "/data"},
+                                                 {"XDG_CONFIG_HOME", m_dir.Path() + "/config"}});
         return RunCli(options);
     }
 
