@@ -60,10 +60,13 @@ const char kUsage[] =
     "  --spacing equal|unequal, --distance A[,B]\n"
     "                       resistivity only: equal A 0-255 m, unequal A,B 0-999 m each\n"
     "                       (default equal, 20)\n"
+    "  --archive TARGET     keep the result in this archive (SQLite file or\n"
+    "                       postgresql:// URL); records download too\n"
+    "  --no-archive         keep it nowhere\n"
     "\n"
-    "Exit status: 0 done, 1 output not written, 2 bad usage, 3 port cannot be opened or\n"
-    "went away, 4 no answer within the time-out, 5 the instrument reported an error,\n"
-    "130 interrupted (Ctrl+C), 143 terminated. See quorix-cli(1).\n";
+    "Exit status: 0 done, 1 output or archive not written, 2 bad usage, 3 port cannot\n"
+    "be opened or went away, 4 no answer within the time-out, 5 the instrument reported\n"
+    "an error, 130 interrupted (Ctrl+C), 143 terminated. See quorix-cli(1).\n";
 
 int Fail(const CliError& error) {
     if (!error.message.empty()) {
