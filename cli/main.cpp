@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
     const std::optional<PortChoice> port =
         ParsePortArgument(common.port.value_or(std::to_string(defaults.nPort)), &error);
     if (!port) {
+        if (!common.port) {
+            error.message = defaults.source + " names port " + std::to_string(defaults.nPort) +
+                            ", which does not exist; give --port";
+        }
         return Fail(error);
     }
     int nBaud = defaults.nBaud;
