@@ -45,6 +45,7 @@ CliError Output(const std::string& text) {
 }
 
 // Runs body between connect and disconnect; a failure inside still disconnects (quietly).
+// An unanswered disconnect after a body that succeeded is the session's deferred error.
 template <class Body>
 CliError Connected(CSession& session, Body body, MemoTexts* pMemos = nullptr) {
     if (CliError error = session.Connect(pMemos); error.code != kExitOk) {
@@ -57,7 +58,8 @@ CliError Connected(CSession& session, Body body, MemoTexts* pMemos = nullptr) {
         }
         return error;
     }
-    return session.Disconnect();
+    session.Disconnect();
+    return {};
 }
 
 std::string FrequencyText(const ParameterBlock& block) {

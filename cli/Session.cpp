@@ -67,12 +67,12 @@ CliError CSession::Connect(MemoTexts* pMemos) {
     return {};
 }
 
-CliError CSession::Disconnect() {
+void CSession::Disconnect() {
     if (!m_bConnected) {
-        return {};
+        return;
     }
     m_bConnected = false;
-    return Request([this] { Link().Disconnect(); }, {0x2a}, "the disconnect acknowledgement");
+    m_deferred = Request([this] { Link().Disconnect(); }, {0x2a}, "the disconnect acknowledgement");
 }
 
 void CSession::DisconnectQuietly() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "cli/ExitCodes.h"
 #include "cli/RequestEngine.h"
@@ -41,8 +42,11 @@ public:
     // Connect (0xa1, answered by 0x1a with the memo texts).
     CliError Connect(MemoTexts* pMemos = nullptr);
     bool IsConnected() const { return m_bConnected; }
-    // Disconnect (0xa2, answered by 0x2a) when connected.
-    CliError Disconnect();
+    // Disconnect (0xa2, answered by 0x2a) when connected. The command's data are complete
+    // by then: an unanswered disconnect is kept as a deferred error (TakeDeferredError), so
+    // that the data are still printed before the command fails.
+    void Disconnect();
+    CliError TakeDeferredError() { return std::exchange(m_deferred, CliError{}); }
     // After an interruption or a failure: disconnect without waiting long and without being
     // stopped by a further signal; errors are not reported.
     void DisconnectQuietly();
@@ -52,6 +56,7 @@ private:
     Timeouts m_timeouts;
     std::string m_portName;
     bool m_bConnected = false;
+    CliError m_deferred;
 };
 
 // Seconds as "5 s" or "0.5 s" for messages.

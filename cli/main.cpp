@@ -395,6 +395,9 @@ int main(int argc, char** argv) {
     }
     CSession session(engine, timeouts, port->name);
     error = run(session);
+    if (error.code == kExitOk) {
+        error = session.TakeDeferredError();
+    }
     engine.Close(std::chrono::milliseconds(1000));
     return Fail(error);
 }

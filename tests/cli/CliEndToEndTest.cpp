@@ -453,7 +453,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"--instant", "--silent", "b1"}, {"info"}, 4, "parameters"},
         FaultCase{{"--instant", "--silent", "b2"}, {"measure"}, 4, "start of the measurement"},
         FaultCase{{"--instant", "--silent", "d3"}, {"memo", "set", "tester", "Bo"}, 4, "tester"},
-        FaultCase{{"--instant", "--silent", "a2"}, {"memo", "get"}, 4, "disconnect"},
         FaultCase{{"--instant", "--hangup", "a1"}, {"info"}, 3, "went away"},
         FaultCase{{"--instant", "--hangup", "b2"}, {"measure"}, 3, "went away"},
         FaultCase{{"--instant", "--records", "2", "--hangup", "c4"},
@@ -468,6 +467,16 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"--instant", "--fail-measurement"}, {"measure"}, 5, "sampling communication"},
         FaultCase{
             {"--instant", "--fail-power"}, {"power", "on"}, 5, "power source communication"}));
+
+TEST(CliFaults, UnansweredDisconnectStillPrintsTheDataThenFails) {
+    CSimProcess sim(53, {"--instant", "--records", "2", "--silent", "a2"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult r = sim.Run({"--timeout", "1", "records", "download", "--json"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("disconnect acknowledgement"), std::string::npos) << r.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array().size(), 2);
+    EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 2u);
+}
 
 TEST(CliFaults, SilentInstrumentTimesOutAfterTheGivenTime) {
     CSimProcess sim(40, {"--instant", "--silent", "a1"});
