@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
     sigaddset(&handled, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
     const int signalFd = signalfd(-1, &handled, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd < 0) {
+        // Without the signalfd a signal ends the program the plain way rather than never.
+        pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+    }
 
     QStringList args;
     for (int i = 0; i < argc; ++i) {
@@ -383,6 +387,12 @@ int main(int argc, char** argv) {
         if (nPort == 0) {
             return Fail(error);
         }
+    }
+    // A signal that came while the arguments, the port and the archive were checked ends the
+    // command before anything is sent.
+    if (signalfd_siginfo info{};
+        signalFd >= 0 && read(signalFd, &info, sizeof info) == sizeof info) {
+        return info.ssi_signo == SIGTERM ? 128 + SIGTERM : kExitInterrupted;
     }
     CRequestEngine engine(signalFd);
     if (!engine.Open(nPort, nBaud)) {
