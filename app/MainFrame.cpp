@@ -14,8 +14,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
+#include "app/ArchiveController.h"
 #include "app/ComDlg.h"
 #include "app/Resource.h"
+#include "archive/ArchiveKeeper.h"
 #include "console/QuorixView.h"
 #include "export/RecordFile.h"
 #include "export/WriterPrint.h"
@@ -453,6 +455,9 @@ void CMainFrame::OnParametersRead(std::span<const uint8_t> payload) {
 }
 
 void CMainFrame::OnHistoryIndexEntry(std::span<const uint8_t> payload) {
+    if (m_pArchive != nullptr && m_pArchive->TakeIndexEntry(payload)) {
+        return;
+    }
     ToView(&CResponseHandler::OnHistoryIndexEntry, payload);
 }
 
@@ -481,7 +486,13 @@ void CMainFrame::OnSaveDone() {
 }
 
 void CMainFrame::OnHistoryRecord(std::span<const uint8_t> payload) {
+    if (m_pArchive != nullptr && m_pArchive->TakeRecord(payload)) {
+        return;
+    }
     ToView(&CResponseHandler::OnHistoryRecord, payload);
+    if (m_pArchive != nullptr) {
+        m_pArchive->OnRecordShown(payload);
+    }
 }
 
 void CMainFrame::OnTitleScreen() {
@@ -506,6 +517,14 @@ void CMainFrame::OnTestProgress(std::span<const uint8_t> payload, int count) {
 
 void CMainFrame::OnTestResult(std::span<const uint8_t> payload) {
     ToView(&CResponseHandler::OnTestResult, payload);
+    if (m_pArchive != nullptr) {
+        m_pArchive->OnTestResult(payload);
+    }
+}
+
+void CMainFrame::SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper) {
+    delete m_pArchive;
+    m_pArchive = pKeeper ? new CArchiveController(this, std::move(pKeeper)) : nullptr;
 }
 
 void CMainFrame::OnPowerError(uint8_t p0) {

@@ -19,6 +19,8 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
+class CArchiveController;
+class CArchiveKeeper;
 class CQuorixView;
 class QAction;
 class QLabel;
@@ -51,6 +53,9 @@ public:
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
+    // Keeps measurements in the archive from now on (its menu joins the menu bar).
+    void SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper);
+    CArchiveController* GetArchive() const { return m_pArchive; }
 
     int m_nPanePort = 1;
     int m_nPaneDevice = 2;
@@ -122,6 +127,7 @@ private:
     // Where responses go: the console view (while it is null, responses are dropped).
     CResponseHandler* m_pView = nullptr;
     CQuorixView* m_pConsole = nullptr;
+    CArchiveController* m_pArchive = nullptr;  // child of the window
 
     QToolBar* m_wndToolBar = nullptr;
     std::array<QLabel*, 7> m_panes{};

@@ -1,9 +1,13 @@
 #include "app/QuorixApp.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 
+#include "app/ArchiveLocation.h"
 #include "app/MainFrame.h"
 #include "app/PortSettings.h"
+#include "archive/ArchiveKeeper.h"
+#include "platform/MessageBox.h"
 
 CQuorixApp::CQuorixApp(std::string strAppDir) : m_strAppDir(std::move(strAppDir)) {}
 
@@ -18,5 +22,19 @@ bool CQuorixApp::InitInstance() {
         m_pMainWnd->setGeometry(screen->availableGeometry());
     }
     m_pMainWnd->showMaximized();
+    OpenArchive();
     return true;
+}
+
+void CQuorixApp::OpenArchive() {
+    // Without an archive the program still measures; it says once why nothing is kept.
+    auto pKeeper = std::make_unique<CArchiveKeeper>(
+        ArchiveTarget(QCoreApplication::arguments(), m_strAppDir), ArchiveFolder(m_strAppDir));
+    QString error;
+    if (!pKeeper->Open(&error)) {
+        ShowMessage(m_pMainWnd.get(),
+                    QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(error));
+        return;
+    }
+    m_pMainWnd->SetArchive(std::move(pKeeper));
 }

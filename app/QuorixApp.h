@@ -21,6 +21,10 @@ public:
     int m_nBaud = 9600;
 
 private:
+    // Opens the measurement archive (--archive, QUORIX_ARCHIVE, the server set in the program,
+    // or the file in the data folder) and hands it to the main window.
+    void OpenArchive();
+
     std::string m_strAppDir;
     std::unique_ptr<CMainFrame> m_pMainWnd;
 };

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kColumns =
     "id, source, measured_at, pc_time, device_number, tester, location, test_item, "
     "current_code, mode_code, frequency_code, spacing_code, distance_a, distance_b, zx_ohm, "
-    "rx_ohm, vx_volt, rho_ohm_m, ix_ampere, phi_degree, f1_hz, f2_hz, record_number, record_key";
+    "rx_ohm, vx_volt, rho_ohm_m, ix_ampere, phi_degree, f1_hz, f2_hz, record_number, entry_key";
 
 QString NewConnectionName() {
     static std::atomic<int> counter{0};
@@ -92,7 +92,7 @@ ArchiveEntry EntryOf(const QSqlQuery& q) {
         e.f2Hz = q.value(21).toDouble();
     }
     e.recordNumber = OptionalOf<int>(q.value(22));
-    e.recordKey = OptionalOf<qint64>(q.value(23));
+    e.entryKey = OptionalOf<qint64>(q.value(23));
     return e;
 }
 
@@ -157,6 +157,14 @@ Where WhereOf(const ArchiveFilter& filter, ArchiveEngine engine) {
                      .arg(like);
         const QString pattern = ContainsPattern(text);
         w.values << pattern << pattern << pattern;
+    }
+    if (!filter.location.isEmpty()) {
+        parts << QStringLiteral("location = ?");
+        w.values << filter.location;
+    }
+    if (!filter.deviceNumber.isEmpty()) {
+        parts << QStringLiteral("device_number = ?");
+        w.values << filter.deviceNumber;
     }
     if (filter.from.isValid()) {
         parts << QStringLiteral("measured_at >= ?");
@@ -373,7 +381,7 @@ std::optional<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
     QSqlQuery q(db);
     const QString columns = QString::fromLatin1(kColumns).section(QStringLiteral(", "), 1);
     q.prepare(QStringLiteral("INSERT INTO measurement (%1) VALUES (?%2) "
-                             "ON CONFLICT (record_key) DO NOTHING RETURNING id")
+                             "ON CONFLICT (entry_key) DO NOTHING RETURNING id")
                   .arg(columns, QStringLiteral(", ?").repeated(22)));
     int added = 0;
     for (ArchiveEntry& e : entries) {
@@ -401,7 +409,7 @@ std::optional<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
         q.addBindValue(Real(e.f1Hz));
         q.addBindValue(Real(e.f2Hz));
         q.addBindValue(Optional(e.recordNumber, QMetaType::fromType<int>()));
-        q.addBindValue(Optional(e.recordKey, QMetaType::fromType<qint64>()));
+        q.addBindValue(Optional(e.entryKey, QMetaType::fromType<qint64>()));
         if (!q.exec()) {
             Fail(QStringLiteral("无法写入档案"), q.lastError().text());
             db.rollback();
@@ -445,8 +453,11 @@ bool CArchive::Remove(const std::vector<qint64>& ids) {
 }
 
 std::vector<ArchiveEntry> CArchive::Fetch(const ArchiveFilter& filter, const ArchiveSort& sort,
-                                          int offset, int limit) {
+                                          int offset, int limit, bool* pOk) {
     std::vector<ArchiveEntry> entries;
+    if (pOk != nullptr) {
+        *pOk = false;
+    }
     const Where where = WhereOf(filter, m_engine);
     const QString direction = sort.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
     QSqlQuery q(QSqlDatabase::database(m_strConnection, false));
@@ -465,6 +476,9 @@ std::vector<ArchiveEntry> CArchive::Fetch(const ArchiveFilter& filter, const Arc
     entries.reserve(static_cast<std::size_t>(limit > 0 ? limit : 0));
     while (q.next()) {
         entries.push_back(EntryOf(q));
+    }
+    if (pOk != nullptr) {
+        *pOk = true;
     }
     return entries;
 }

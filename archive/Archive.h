@@ -14,11 +14,15 @@
 enum class ArchiveEngine { SQLite, PostgreSQL };
 
 // What the table shows: a text found in the location, device number or tester (any case for
-// Latin letters), and an inclusive range of instrument dates; empty parts do not filter.
+// Latin letters), an inclusive range of instrument dates, an exact location or device
+// number; empty parts do not filter.
 struct ArchiveFilter {
     QString text;
     QDateTime from;
     QDateTime to;
+    // Exact location or device number (the trend of one place or one device).
+    QString location;
+    QString deviceNumber;
 };
 
 // Columns a query can be sorted by.
@@ -72,9 +76,10 @@ public:
     // Deletes the entries with these ids, in one transaction.
     bool Remove(const std::vector<qint64>& ids);
 
-    // Entries matching the filter in the given order, limit rows from offset.
+    // Entries matching the filter in the given order, limit rows from offset. *pOk (when
+    // given) tells a failure from an empty page.
     std::vector<ArchiveEntry> Fetch(const ArchiveFilter& filter, const ArchiveSort& sort,
-                                    int offset, int limit);
+                                    int offset, int limit, bool* pOk = nullptr);
     std::optional<ArchiveEntry> FetchOne(qint64 id);
     // Number of entries matching the filter (-1 on failure).
     qint64 Count(const ArchiveFilter& filter = {});

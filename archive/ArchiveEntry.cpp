@@ -1,6 +1,7 @@
 #include "archive/ArchiveEntry.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QTimeZone>
 #include <cstring>
 
@@ -83,10 +84,12 @@ ArchiveEntry EntryFromResult(const MeasurementResult& result, const ParameterBlo
         e.f1Hz = f->f1Hz;
         e.f2Hz = f->f2Hz;
     }
+    e.entryKey = static_cast<qint64>(QRandomGenerator::global()->generate64());
     return e;
 }
 
-ArchiveEntry EntryFromRecord(const StoredRecord& record, uint8_t number, const QDateTime& pcTime) {
+ArchiveEntry EntryFromRecord(const StoredRecord& record, std::optional<uint8_t> number,
+                             const QDateTime& pcTime) {
     ArchiveEntry e;
     e.source = EntrySource::InstrumentRecord;
     e.measuredAt = InstrumentDateTime(record.date);
@@ -108,9 +111,26 @@ ArchiveEntry EntryFromRecord(const StoredRecord& record, uint8_t number, const Q
     e.phiDegrees = record.phiDegrees;
     e.f1Hz = record.F1Hz();
     e.f2Hz = record.F2Hz();
-    e.recordNumber = number;
-    e.recordKey = RecordKey(record);
+    if (number) {
+        e.recordNumber = *number;
+    }
+    e.entryKey = RecordKey(record);
     return e;
+}
+
+MemoTexts MemoTextsOf(const QString& device, const QString& tester, const QString& location) {
+    MemoTexts memo;
+    const QString texts[] = {device, tester, location};
+    for (std::size_t i = 0; i < memo.codes.size(); ++i) {
+        const QString text =
+            texts[i].left(kMemoLength).leftJustified(kMemoLength, QLatin1Char(' '));
+        std::string chars;
+        for (const QChar ch : text) {
+            chars += ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : '\x01';
+        }
+        memo.codes[i] = MemoTextToCodes(chars);
+    }
+    return memo;
 }
 
 QString TestItemText(const ArchiveEntry& entry) {

@@ -38,10 +38,12 @@ struct ArchiveEntry {
     double phiDegrees = 0;
     std::optional<double> f1Hz;
     std::optional<double> f2Hz;
-    std::optional<int> recordNumber;  // the instrument's record number when read
-    // Identity of an instrument record (its content and date): the same record read twice
-    // has the same key. Live runs have none.
-    std::optional<qint64> recordKey;
+    std::optional<int> recordNumber;  // the instrument's record number when known
+    // Identity of the entry, unique in the archive. An instrument record's is a digest of
+    // its content and date, so the same record read twice has the same key; a live run's is
+    // drawn at random when the result arrives, so that sending it again after a lost
+    // connection stores it once.
+    std::optional<qint64> entryKey;
 
     bool IsResistivity() const { return testItem == Code(TestItem::Resistivity); }
     int CurrentAmperes() const { return ::CurrentAmperes(static_cast<TestCurrent>(currentCode)); }
@@ -56,8 +58,13 @@ QDateTime InstrumentDateTime(const InstrumentDate& date);
 ArchiveEntry EntryFromResult(const MeasurementResult& result, const ParameterBlock& parameters,
                              const MemoTexts& memo, const QDateTime& pcTime);
 
-// A record read from the instrument under its record number.
-ArchiveEntry EntryFromRecord(const StoredRecord& record, uint8_t number, const QDateTime& pcTime);
+// A record read from the instrument, under its record number when known.
+ArchiveEntry EntryFromRecord(const StoredRecord& record, std::optional<uint8_t> number,
+                             const QDateTime& pcTime);
+
+// The memo texts of the three memo edits (padded or cut to eight characters; a character
+// without a memo code counts as code 0, as when it is sent).
+MemoTexts MemoTextsOf(const QString& device, const QString& tester, const QString& location);
 
 // Test item name of the entry ("接地阻抗" ...), empty for an unknown code.
 QString TestItemText(const ArchiveEntry& entry);

@@ -33,9 +33,16 @@ std::vector<QStringList> ArchiveMigrations(ArchiveEngine engine) {
                        " f1_hz DOUBLE PRECISION,"
                        " f2_hz DOUBLE PRECISION,"
                        " record_number SMALLINT,"
-                       " record_key BIGINT UNIQUE)")
+                       " entry_key BIGINT UNIQUE)")
             .arg(key),
         QStringLiteral("CREATE INDEX measurement_measured_at ON measurement (measured_at, id)"),
     };
-    return {v1};
+    // Version 2. The browsing index carries the three texts: a text filter reads the index
+    // alone, in date order, without visiting the table for the rows it rejects.
+    const QStringList v2 = {
+        QStringLiteral("DROP INDEX measurement_measured_at"),
+        QStringLiteral("CREATE INDEX measurement_browse ON measurement "
+                       "(measured_at, location, device_number, tester)"),
+    };
+    return {v1, v2};
 }

@@ -6,12 +6,14 @@
 
 #include <QScrollArea>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
 
 #include "console/ConsoleIds.h"
 #include "console/Parameters.h"
+#include "protocol/Measurement.h"
 #include "protocol/ResponseHandler.h"
 
 class CFwNumEdt;
@@ -119,6 +121,10 @@ public:
     // The receiver's count of progress frames (the main window points this at it); every
     // press of the start button zeroes it.
     int* m_pProgressCount = nullptr;
+    // The parameter block and the three memo texts of the run started last, kept with its
+    // result in the archive.
+    ParameterBlock m_runParameters;
+    std::array<QString, 3> m_runMemo;
 
     // The other controls of the form.
     QComboBox* m_comboItem = nullptr;

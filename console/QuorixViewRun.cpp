@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
 #include "console/RunScreens.h"
 #include "protocol/DeviceLink.h"
@@ -57,6 +58,8 @@ void CQuorixView::OnStartMeasurement() {
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
+        m_runParameters = DecodeParameters(tp.Bytes()).value();
+        m_runMemo = {m_editDevice->text(), m_editTester->text(), m_editLocation->text()};
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->StartTest(tp.item, tp.current, tp.mode, tp.frequency, tp.spacing, tp.a,
                                      tp.b);

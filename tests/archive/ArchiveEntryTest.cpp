@@ -38,7 +38,9 @@ TEST(EntryFromResult, ParametersMemosAndDerivedValues) {
     EXPECT_EQ(e.f1Hz, 47.5);
     EXPECT_EQ(e.f2Hz, 52.5);
     EXPECT_EQ(e.distanceA, 25);
-    EXPECT_FALSE(e.recordKey);
+    // Each result has a key of its own: two equal results are two measurements.
+    ASSERT_TRUE(e.entryKey);
+    EXPECT_NE(EntryFromResult(result, parameters, memo, kPcTime).entryKey, e.entryKey);
 
     parameters.item = TestItem::Resistivity;
     const ArchiveEntry rho = EntryFromResult(result, parameters, memo, kPcTime);
@@ -71,16 +73,24 @@ TEST(EntryFromRecord, ValuesAndIdentity) {
     EXPECT_EQ(e.f1Hz, 47.5);
     EXPECT_EQ(e.recordNumber, 12);
     EXPECT_FALSE(e.frequencyCode);
-    ASSERT_TRUE(e.recordKey);
+    ASSERT_TRUE(e.entryKey);
 
     // The same record under another number is the same record; any other content is not.
-    EXPECT_EQ(EntryFromRecord(Record(), 3, kPcTime).recordKey, e.recordKey);
+    EXPECT_EQ(EntryFromRecord(Record(), std::nullopt, kPcTime).entryKey, e.entryKey);
     StoredRecord later = Record();
     later.date.second = 1;
-    EXPECT_NE(EntryFromRecord(later, 12, kPcTime).recordKey, e.recordKey);
+    EXPECT_NE(EntryFromRecord(later, 12, kPcTime).entryKey, e.entryKey);
     StoredRecord otherPlace = Record();
     otherPlace.memo.codes[2][0] = 1;
-    EXPECT_NE(EntryFromRecord(otherPlace, 12, kPcTime).recordKey, e.recordKey);
+    EXPECT_NE(EntryFromRecord(otherPlace, 12, kPcTime).entryKey, e.entryKey);
+}
+
+TEST(MemoTextsOf, PaddedCutAndUnknownCharacters) {
+    const MemoTexts memo =
+        MemoTextsOf(QStringLiteral("AB12"), QStringLiteral("0123456789"), QStringLiteral("测a"));
+    EXPECT_EQ(memo.DeviceNumber(), "AB12    ");
+    EXPECT_EQ(memo.Tester(), "01234567");
+    EXPECT_EQ(memo.Location(), "0a      ");
 }
 
 TEST(InstrumentDateTime, ImpossibleDatesAreInvalid) {

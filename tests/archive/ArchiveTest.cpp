@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
@@ -45,6 +46,20 @@ protected:
     std::unique_ptr<CArchive> m_archive;
 };
 
+ArchiveFilter Filter(const QString& text, const QDateTime& from = {}, const QDateTime& to = {}) {
+    ArchiveFilter filter;
+    filter.text = text;
+    filter.from = from;
+    filter.to = to;
+    return filter;
+}
+
+ArchiveFilter AtLocation(const QString& location) {
+    ArchiveFilter filter;
+    filter.location = location;
+    return filter;
+}
+
 void ExpectSameValue(double a, double b) {
     if (std::isnan(b)) {
         EXPECT_TRUE(std::isnan(a));
@@ -70,7 +85,7 @@ TEST_P(ArchiveTest, EveryFieldComesBackAtFullPrecision) {
     record.distanceA.reset();
     record.distanceB.reset();
     record.recordNumber = 12;
-    record.recordKey = -1234567890123456789LL;
+    record.entryKey = -1234567890123456789LL;
     ASSERT_EQ(m_archive->Insert(record), InsertOutcome::Added);
 
     for (const ArchiveEntry& expected : {live, record}) {
@@ -98,14 +113,14 @@ TEST_P(ArchiveTest, EveryFieldComesBackAtFullPrecision) {
         EXPECT_EQ(got->f1Hz, expected.f1Hz);
         EXPECT_EQ(got->f2Hz, expected.f2Hz);
         EXPECT_EQ(got->recordNumber, expected.recordNumber);
-        EXPECT_EQ(got->recordKey, expected.recordKey);
+        EXPECT_EQ(got->entryKey, expected.entryKey);
     }
 }
 
 TEST_P(ArchiveTest, AnInstrumentRecordReadTwiceIsKeptOnce) {
     ArchiveEntry record = SampleEntry(QStringLiteral("X"), Day(2025, 1, 1), 10);
     record.source = EntrySource::InstrumentRecord;
-    record.recordKey = 42;
+    record.entryKey = 42;
     ASSERT_EQ(m_archive->Insert(record), InsertOutcome::Added);
     ArchiveEntry again = record;
     again.recordNumber = 3;  // renumbered after a deletion in the instrument: same record
@@ -113,8 +128,8 @@ TEST_P(ArchiveTest, AnInstrumentRecordReadTwiceIsKeptOnce) {
 
     // A batch with one known and two new records adds two; two equal live results both stay.
     std::vector<ArchiveEntry> batch = {record, record, record};
-    batch[1].recordKey = 43;
-    batch[2].recordKey = 44;
+    batch[1].entryKey = 43;
+    batch[2].entryKey = 44;
     EXPECT_EQ(m_archive->InsertAll(batch), 2);
     ArchiveEntry live = SampleEntry(QStringLiteral("X"), Day(2025, 1, 1), 10);
     ArchiveEntry liveAgain = live;
@@ -140,15 +155,17 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
     };
     const std::vector<Case> cases = {
         {"all", {}, {1, 2, 3, 4}},
-        {"Chinese text", {QStringLiteral("郊"), {}, {}}, {3, 4}},
-        {"any case", {QStringLiteral("SOUTH"), {}, {}}, {1, 2}},
-        {"percent is literal", {QStringLiteral("0%"), {}, {}}, {1}},
-        {"underscore is literal", {QStringLiteral("h_y"), {}, {}}, {2}},
-        {"tester", {QStringLiteral("li"), {}, {}}, {4}},
-        {"May inclusive", {{}, Day(2024, 5, 1, 0), Day(2024, 5, 31, 23)}, {1, 3}},
-        {"from only", {{}, Day(2024, 5, 31, 23), {}}, {1, 2}},
-        {"text and dates", {QStringLiteral("south"), Day(2024, 6, 1, 0), {}}, {2}},
-        {"nothing", {QStringLiteral("nowhere"), {}, {}}, {}},
+        {"Chinese text", Filter(QStringLiteral("郊")), {3, 4}},
+        {"any case", Filter(QStringLiteral("SOUTH")), {1, 2}},
+        {"percent is literal", Filter(QStringLiteral("0%")), {1}},
+        {"underscore is literal", Filter(QStringLiteral("h_y")), {2}},
+        {"tester", Filter(QStringLiteral("li")), {4}},
+        {"May inclusive", Filter({}, Day(2024, 5, 1, 0), Day(2024, 5, 31, 23)), {1, 3}},
+        {"from only", Filter({}, Day(2024, 5, 31, 23)), {1, 2}},
+        {"text and dates", Filter(QStringLiteral("south"), Day(2024, 6, 1, 0)), {2}},
+        {"exact location", AtLocation(QStringLiteral("东郊")), {4}},
+        {"exact location only", AtLocation(QStringLiteral("郊")), {}},
+        {"nothing", Filter(QStringLiteral("nowhere")), {}},
     };
     for (const Case& c : cases) {
         const auto got = m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100);
@@ -188,13 +205,13 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
 TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
     ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
-    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    EXPECT_EQ(m_archive->SchemaVersion(), 2);
     m_archive.reset();
 
     QString error;
     m_archive = CArchive::Open(m_target, &error);
     ASSERT_TRUE(m_archive) << error.toStdString();
-    EXPECT_EQ(m_archive->SchemaVersion(), 1);
+    EXPECT_EQ(m_archive->SchemaVersion(), 2);
     EXPECT_EQ(m_archive->Count(), 1);
 
     {
@@ -219,6 +236,48 @@ TEST_P(ArchiveTest, SQLiteFileIsInWriteAheadLogMode) {
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
     EXPECT_TRUE(QFile::exists(m_target));
     EXPECT_EQ(m_archive->IntegrityCheck(), QStringLiteral("ok"));
+}
+
+TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
+    EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString file = ArchiveFileIn(dir.path());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "v1");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+        const std::vector<QStringList> migrations = ArchiveMigrations(ArchiveEngine::SQLite);
+        for (const QString& statement : migrations.front()) {
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        }
+        ASSERT_TRUE(q.exec("INSERT INTO schema_version VALUES (1)"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO measurement (source, measured_at, pc_time, device_number, "
+                   "tester, location, test_item, current_code, mode_code, zx_ohm) "
+                   "VALUES (0, 1700000000, 1700000005, 'D', 'T', 'old place', 1, 5, 2, "
+                   "1.5)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+
+    QString error;
+    auto archive = CArchive::Open(file, &error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    EXPECT_EQ(archive->SchemaVersion(), 2);
+    const auto rows = archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].zxOhms, 1.5);
+    QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+    ASSERT_TRUE(
+        q.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+               "'measurement_%' ORDER BY name"));
+    QStringList indexes;
+    while (q.next()) {
+        indexes << q.value(0).toString();
+    }
+    EXPECT_EQ(indexes, QStringList{QStringLiteral("measurement_browse")});
 }
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {

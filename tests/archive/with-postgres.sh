@@ -25,5 +25,8 @@ trap stop EXIT
     -o "-k $dir -c listen_addresses=''" start >/dev/null
 "$bindir/createdb" -h "$dir" -U "$user" quorix
 export QUORIX_TEST_PG_URL="postgresql://$user@/quorix?host=$dir"
-export QUORIX_TEST_PG_DATA="$dir/data"
+# Commands the tests use to take the server away and bring it back.
+printf -v pg_ctl_cmd '%q ' "${as_user[@]}" "$bindir/pg_ctl" -D "$dir/data"
+export QUORIX_TEST_PG_STOP="$pg_ctl_cmd -m fast -w stop"
+export QUORIX_TEST_PG_START="$pg_ctl_cmd -l $dir/server.log -w -o \"-k $dir -c listen_addresses=''\" start"
 "$@"

@@ -1,0 +1,174 @@
+// bench_archive [--count N] [--archive TARGET]: the measurement archive with N measurements
+// (100,000 by default) in a fresh SQLite file, or in the archive TARGET given (a
+// postgresql:// URL; its measurement table is emptied first). Prints the insert rate in one
+// transaction, the size per measurement, and the time of what the archive window does when
+// it opens and filters: count the matches and fetch the first page of 200 rows.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
+#include <random>
+
+#include "archive/Archive.h"
+
+namespace {
+
+constexpr int kPage = 200;
+constexpr int kRepeats = 5;
+
+ArchiveEntry Measurement(std::mt19937& random, int i) {
+    ArchiveEntry e;
+    e.source = i % 3 == 0 ? EntrySource::InstrumentRecord : EntrySource::LiveRun;
+    // Ten years of measurements, a few an hour.
+    e.measuredAt = QDateTime(QDate(2016, 1, 1), QTime(0, 0), Qt::UTC).addSecs(i * 3000LL);
+    e.pcTime = e.measuredAt.addSecs(5);
+    e.location =
+        QStringLiteral("SUB%1").arg(static_cast<int>(random() % 500), 3, 10, QLatin1Char('0'));
+    e.deviceNumber =
+        QStringLiteral("QX%1").arg(static_cast<int>(random() % 5000), 6, 10, QLatin1Char('0'));
+    e.tester = QStringLiteral("T%1").arg(static_cast<int>(random() % 40));
+    e.testItem = static_cast<uint8_t>(1 + random() % 5);
+    e.currentCode = static_cast<uint8_t>(1 + 2 * (random() % 5));
+    e.modeCode = static_cast<uint8_t>(1 + random() % 2);
+    std::uniform_real_distribution<float> ohms(0.05f, 5.0f);
+    const float zx = ohms(random);
+    e.zxOhms = zx;
+    e.rxOhms = zx * 0.97f;
+    if (e.testItem == 5) {
+        e.rhoOhmMetres = static_cast<double>(ohms(random) * 100.0f);
+    } else {
+        e.vxVolts = static_cast<double>(ohms(random) * 3.0f);
+    }
+    e.ixAmperes = static_cast<double>(std::uniform_real_distribution<float>(0.9f, 5.1f)(random));
+    e.phiDegrees =
+        static_cast<double>(std::uniform_real_distribution<float>(-20.0f, 20.0f)(random));
+    e.f1Hz = 45;
+    e.f2Hz = 55;
+    if (e.source == EntrySource::InstrumentRecord) {
+        e.recordNumber = 1 + i % 100;
+    }
+    e.entryKey = static_cast<qint64>(random()) << 32 | random();
+    return e;
+}
+
+struct QueryTimes {
+    double pageMs = 1e9;   // the first page of the window (200 rows, newest first)
+    double countMs = 1e9;  // the count of all matches the window shows after it
+    std::size_t rows = 0;
+    qint64 count = 0;
+};
+
+// The best of a few runs of what the window does for a filter.
+QueryTimes WindowQueries(CArchive& archive, const ArchiveFilter& filter) {
+    QueryTimes t;
+    for (int i = 0; i < kRepeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        t.rows = archive.Fetch(filter, {}, 0, kPage).size();
+        t.pageMs = std::min(t.pageMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timer.start();
+        t.count = archive.Count(filter);
+        t.countMs = std::min(t.countMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    return t;
+}
+
+void Report(const char* name, const QueryTimes& t) {
+    std::printf("  %-22s first page %7.2f ms (%zu rows), count %7.2f ms (%lld)\n", name, t.pageMs,
+                t.rows, t.countMs, static_cast<long long>(t.count));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    int count = 100000;
+    QString target;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--count")) {
+            count = QString::fromLocal8Bit(argv[i + 1]).toInt();
+        } else if (arg == QLatin1String("--archive")) {
+            target = QString::fromLocal8Bit(argv[i + 1]);
+        }
+    }
+    QTemporaryDir dir;
+    const bool sqlite = target.isEmpty();
+    if (sqlite) {
+        target = ArchiveFileIn(dir.path());
+    }
+    QString error;
+    auto archive = CArchive::Open(target, &error);
+    if (!archive) {
+        std::fprintf(stderr, "bench_archive: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    if (!sqlite) {
+        QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+        q.exec(QStringLiteral("DELETE FROM measurement"));
+    }
+
+    std::mt19937 random(12345);
+    std::vector<ArchiveEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    qint64 textBytes = 0;
+    for (int i = 0; i < count; ++i) {
+        entries.push_back(Measurement(random, i));
+        const ArchiveEntry& e = entries.back();
+        textBytes +=
+            e.location.toUtf8().size() + e.deviceNumber.toUtf8().size() + e.tester.toUtf8().size();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto added = archive->InsertAll(entries);
+    const double insertSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (!added || *added != count) {
+        std::fprintf(stderr, "bench_archive: insert failed: %s\n",
+                     archive->LastError().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("engine: %s, %d measurements\n", sqlite ? "SQLite" : "PostgreSQL", count);
+    std::printf("insert, one transaction: %.0f measurements/s (%.2f s)\n", count / insertSeconds,
+                insertSeconds);
+    if (sqlite) {
+        QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const qint64 size = QFileInfo(target).size();
+        std::printf(
+            "file: %lld bytes, %.1f bytes per measurement, %.1f of them beyond its text "
+            "(%.1f bytes of text)\n",
+            static_cast<long long>(size), static_cast<double>(size) / count,
+            static_cast<double>(size - textBytes) / count, static_cast<double>(textBytes) / count);
+    }
+
+    std::printf("window queries, best of %d:\n", kRepeats);
+    Report("all", WindowQueries(*archive, {}));
+    for (const char* text : {"sub123", "sub1", "qx0042", "T7"}) {
+        ArchiveFilter filter;
+        filter.text = QString::fromLatin1(text);
+        Report(QStringLiteral("text \"%1\"").arg(filter.text).toLatin1().constData(),
+               WindowQueries(*archive, filter));
+    }
+    ArchiveFilter dates;
+    dates.from = QDateTime(QDate(2018, 1, 1), QTime(0, 0), Qt::UTC);
+    dates.to = QDateTime(QDate(2018, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    Report("dates 2018", WindowQueries(*archive, dates));
+    ArchiveFilter both = dates;
+    both.text = QStringLiteral("sub123");
+    Report("dates 2018 + \"sub123\"", WindowQueries(*archive, both));
+    QElapsedTimer sortTimer;
+    sortTimer.start();
+    archive->Fetch({}, {ArchiveSortKey::Zx, false}, 0, kPage);
+    std::printf("  %-22s first page %7.2f ms (no index on Zx: a sort of all rows)\n",
+                "sorted by Zx", static_cast<double>(sortTimer.nsecsElapsed()) / 1e6);
+    if (!sqlite) {
+        QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+        q.exec(QStringLiteral("DELETE FROM measurement"));
+    }
+    return 0;
+}
