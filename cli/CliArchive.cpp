@@ -1,60 +1,57 @@
 #include "cli/CliArchive.h"
 
-#include <unistd.h>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <cstdio>
 
+#include "app/ArchiveLocation.h"
 #include "app/PortSettings.h"
 
+namespace {
+
+void Notice(const QString& text) {
+    std::fprintf(stderr, "quorix-cli: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 QString DefaultArchiveTarget() {
-    const QString env = QString::fromLocal8Bit(qgetenv("QUORIX_ARCHIVE"));
-    if (!env.isEmpty()) {
-        return env;
-    }
-    // Beside Config.ini in portable use, as the window keeps it.
-    const QString appDir = QString::fromStdString(GetAppDirectory());
-    if (!appDir.isEmpty() && QFileInfo::exists(QDir(appDir).filePath("Config.ini")) &&
-        QFileInfo(appDir).isWritable()) {
-        return ArchiveFileIn(appDir);
-    }
-    return ArchiveFileIn(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                             .filePath("quorix"));
+    return ArchiveTarget({}, GetAppDirectory());
+}
+
+CCliArchive::CCliArchive(const QString& target, const QString& queueFolder)
+    : m_keeper(target, queueFolder) {
+    m_keeper.m_fnNotice = Notice;
 }
 
 std::unique_ptr<CCliArchive> CCliArchive::Open(const QString& target, CliError* error) {
     const QString chosen = target.isEmpty() ? DefaultArchiveTarget() : target;
+    std::unique_ptr<CCliArchive> archive(new CCliArchive(chosen, ArchiveFolder(GetAppDirectory())));
     QString why;
-    std::unique_ptr<CArchive> archive = CArchive::Open(chosen, &why);
-    if (!archive) {
+    if (!archive->m_keeper.Open(&why)) {
         if (error != nullptr) {
             *error = {kExitOutput, "the archive " + chosen.toStdString() + " cannot be opened: " +
                                        why.toStdString() + " (--no-archive leaves it out)"};
         }
         return nullptr;
     }
-    return std::unique_ptr<CCliArchive>(new CCliArchive(std::move(archive)));
+    return archive;
 }
 
 CliError CCliArchive::KeepResult(ArchiveEntry& entry) {
-    if (m_pArchive->Insert(entry) == InsertOutcome::Failed) {
-        return {kExitOutput, "the result could not be stored in the archive " +
-                                 Target().toStdString() + ": " +
-                                 m_pArchive->LastError().toStdString()};
+    if (!m_keeper.Keep(entry)) {
+        return {kExitOutput,
+                "the result could not be stored in the archive " + Target().toStdString()};
     }
     return {};
 }
 
 CliError CCliArchive::KeepRecords(std::vector<ArchiveEntry>& entries) {
-    const std::optional<int> added = m_pArchive->InsertAll(entries);
-    if (!added) {
-        return {kExitOutput, "the records could not be stored in the archive " +
-                                 Target().toStdString() + ": " +
-                                 m_pArchive->LastError().toStdString()};
+    const CArchiveKeeper::BatchResult result = m_keeper.KeepAll(entries);
+    if (!result.ok) {
+        return {kExitOutput,
+                "the records could not be stored in the archive " + Target().toStdString()};
     }
-    std::fprintf(stderr, "quorix-cli: %d of %zu records added to the archive %s\n", *added,
-                 entries.size(), Target().toLocal8Bit().constData());
+    std::fprintf(stderr, "quorix-cli: %d of %zu records added to the archive %s%s\n", result.added,
+                 entries.size(), Target().toLocal8Bit().constData(),
+                 m_keeper.IsOffline() ? " (queued until the server is back)" : "");
     return {};
 }

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include "archive/ArchiveCsv.h"
 #include "console/RunScreens.h"
 #include "console/ValueFormat.h"
 #include "protocol/MemoCode.h"
@@ -24,15 +25,6 @@ const std::vector<std::string> kParameterColumns = {"item",         "current_a",
                                                     "f1_hz",        "f2_hz",       "spacing",
                                                     "distance_a_m", "distance_b_m"};
 const std::vector<std::string> kIndexColumns = {"number", "date"};
-const std::vector<std::string> kResultColumns = {
-    "date",  "item",    "current_a", "frequency_mode", "f1_hz",
-    "f2_hz", "zx_ohm",  "rx_ohm",    "vx_v",           "rho_ohm_m",
-    "ix_a",  "phi_deg", "spacing",   "distance_a_m",   "distance_b_m"};
-const std::vector<std::string> kRecordColumns = {
-    "number",  "date",          "item",   "current_a", "frequency_mode", "f1_hz",
-    "f2_hz",   "zx_ohm",        "rx_ohm", "vx_v",      "rho_ohm_m",      "ix_a",
-    "phi_deg", "device_number", "tester", "location"};
-
 void Note(const std::string& text) {
     std::fprintf(stderr, "quorix-cli: %s\n", text.c_str());
 }
@@ -42,6 +34,15 @@ CliError Output(const std::string& text) {
         return {kExitOutput, "cannot write the output"};
     }
     return {};
+}
+
+// Measurements as CSV are the archive's CSV: the same header, the same row of an entry.
+std::string ArchiveCsvText(const std::vector<ArchiveEntry>& entries) {
+    QByteArray bytes = CsvHeader();
+    for (const ArchiveEntry& entry : entries) {
+        bytes += CsvRow(entry);
+    }
+    return bytes.toStdString();
 }
 
 // Runs body between connect and disconnect; a failure inside still disconnects (quietly).
@@ -210,7 +211,8 @@ void LeaveRun(CSession& session, bool bPower) {
                  std::min(session.Limits().request, milliseconds(2000)), nullptr);
 }
 
-CliError WriteResult(const RunRequest& run, const MeasurementResult& result, OutputFormat format);
+CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
+                     const ArchiveEntry& entry, OutputFormat format);
 
 }  // namespace
 
@@ -398,13 +400,13 @@ CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat forma
         return error;
     }
     // Kept before it is printed; a failure to keep it still prints it.
+    ArchiveEntry entry =
+        EntryFromResult(*result, run.block, memos, QDateTime::currentDateTimeUtc());
     CliError kept;
     if (pArchive != nullptr) {
-        ArchiveEntry entry =
-            EntryFromResult(*result, run.block, memos, QDateTime::currentDateTimeUtc());
         kept = pArchive->KeepResult(entry);
     }
-    if (CliError written = WriteResult(run, *result, format); written.code != kExitOk) {
+    if (CliError written = WriteResult(run, *result, entry, format); written.code != kExitOk) {
         return written;
     }
     return kept;
@@ -412,12 +414,13 @@ CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat forma
 
 namespace {
 
-CliError WriteResult(const RunRequest& run, const MeasurementResult& result, OutputFormat format) {
+CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
+                     const ArchiveEntry& entry, OutputFormat format) {
     switch (format) {
         case OutputFormat::Json:
             return Output(JsonText(ResultJson(run, result)));
         case OutputFormat::Csv:
-            return Output(CsvText(kResultColumns, {ResultJson(run, result)}));
+            return Output(ArchiveCsvText({entry}));
         case OutputFormat::Text:
             break;
     }
@@ -521,7 +524,8 @@ CliError RunRecordsGet(CSession& session, uint8_t number, OutputFormat format) {
         case OutputFormat::Json:
             return Output(JsonText(RecordJson(number, record)));
         case OutputFormat::Csv:
-            return Output(CsvText(kRecordColumns, {RecordJson(number, record)}));
+            return Output(
+                ArchiveCsvText({EntryFromRecord(record, number, QDateTime::currentDateTimeUtc())}));
         case OutputFormat::Text:
             break;
     }
@@ -557,14 +561,25 @@ CliError RunRecordsClear(CSession& session) {
 CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath,
                             CCliArchive* pArchive) {
     std::vector<std::pair<HistoryIndexEntry, StoredRecord>> records;
+    std::vector<uint8_t> skipped;
     CliError error = Connected(session, [&]() -> CliError {
         std::vector<HistoryIndexEntry> entries;
         if (CliError e = ReadIndex(session, &entries); e.code != kExitOk) {
             return e;
         }
+        // As the window downloads: a record that does not answer is asked for once more,
+        // then skipped; the others are still read.
         for (const HistoryIndexEntry& entry : entries) {
             StoredRecord record;
-            if (CliError e = ReadRecord(session, entry.number, &record); e.code != kExitOk) {
+            CliError e = ReadRecord(session, entry.number, &record);
+            if (e.code == kExitNoAnswer) {
+                e = ReadRecord(session, entry.number, &record);
+            }
+            if (e.code == kExitNoAnswer) {
+                skipped.push_back(entry.number);
+                continue;
+            }
+            if (e.code != kExitOk) {
                 return e;
             }
             records.emplace_back(entry, record);
@@ -574,15 +589,24 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     if (error.code != kExitOk) {
         return error;
     }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<ArchiveEntry> archived;
+    for (const auto& [entry, record] : records) {
+        archived.push_back(EntryFromRecord(record, entry.number, now));
+    }
     // Kept before they are written out; a failure to keep them still writes them.
     CliError kept;
     if (pArchive != nullptr) {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        std::vector<ArchiveEntry> entries;
-        for (const auto& [entry, record] : records) {
-            entries.push_back(EntryFromRecord(record, entry.number, now));
+        kept = pArchive->KeepRecords(archived);
+    }
+    if (!skipped.empty() && kept.code == kExitOk) {
+        std::string numbers;
+        for (uint8_t n : skipped) {
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
         }
-        kept = pArchive->KeepRecords(entries);
+        kept = {kExitNoAnswer, "no answer for record" +
+                                   std::string(skipped.size() > 1 ? "s " : " ") + numbers +
+                                   " (asked twice): skipped"};
     }
     std::string text;
     std::vector<QJsonObject> rows;
@@ -594,7 +618,7 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     if (format == OutputFormat::Json) {
         text = JsonText(rows);
     } else if (format == OutputFormat::Csv) {
-        text = CsvText(kRecordColumns, rows);
+        text = ArchiveCsvText(archived);
     }
     if (outPath.empty()) {
         const CliError written = Output(text);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveCsv.h"
 #include "tests/cli/CliProcess.h"
 
 using namespace std::chrono_literals;
@@ -238,16 +239,17 @@ TEST(CliCommands, MeasureTextIsTheResultScreenAndCsvOneRow) {
         << text.out;
     EXPECT_EQ(text.out.find('\r'), std::string::npos);
 
+    // Measurements as CSV are the archive's CSV: its header, one row.
     const CliResult csv = sim.Run({"--csv", "measure", "--item", "voltage-stake"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    const size_t header = csv.out.find('\n');
+    const size_t header = csv.out.find("\r\n");
     ASSERT_NE(header, std::string::npos);
     EXPECT_EQ(csv.out.substr(0, header),
-              "date,item,current_a,frequency_mode,f1_hz,f2_hz,zx_ohm,rx_ohm,vx_v,rho_ohm_m,ix_a,"
-              "phi_deg,spacing,distance_a_m,distance_b_m");
-    const std::string row = csv.out.substr(header + 1);
+              "\xEF\xBB\xBF日期,地点,设备编号,测试人员,测试项目,测试电流(A),Zx(Ω),Rx(Ω),Vx(V),"
+              "ρ(Ωm),Ix(A),φ(°),f1(Hz),f2(Hz),来源,仪器记录号,电脑时间(UTC)");
+    const std::string row = csv.out.substr(header + 2);
     EXPECT_EQ(std::count(row.begin(), row.end(), '\n'), 1) << csv.out;
-    EXPECT_NE(row.find(",voltage-stake,3,dual,45,55,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",Site A,QX000001,Tester 1,电压桩,3,"), std::string::npos) << row;
 }
 
 TEST(CliCommands, RecordsListGetDeleteClear) {
@@ -407,6 +409,47 @@ TEST(CliArchive, DownloadFillsTheArchiveOnce) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.err.find("0 of 3 records added"), std::string::npos) << again.err;
     EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 3u);
+}
+
+TEST(CliArchive, DownloadCsvEqualsTheArchivesCsvOfTheSameRecords) {
+    CSimProcess sim(54, {"--instant", "--records", "5"});
+    ASSERT_TRUE(sim.IsReady());
+    CTempDir dir;
+    const std::string file = dir.Path() + "/records.sqlite";
+    const CliResult r = sim.Run({"records", "download", "--csv", "--archive", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ArchiveEntries(file);  // the application object Qt SQL wants
+    QString error;
+    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
+    ASSERT_NE(archive, nullptr) << error.toStdString();
+    ArchiveSort sort;
+    sort.descending = false;
+    const QString exported = QString::fromStdString(dir.Path() + "/export.csv");
+    ASSERT_TRUE(ExportCsv(*archive, {}, sort, {}, exported, &error)) << error.toStdString();
+    std::ifstream in(exported.toStdString(), std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r.out, csv);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
+}
+
+TEST(CliArchive, ARecordWithoutAnswerIsAskedAgainThenSkipped) {
+    // One silence: the second request is answered, nothing is missing.
+    CSimProcess once(55, {"--instant", "--records", "3", "--silent", "c4"});
+    ASSERT_TRUE(once.IsReady());
+    const CliResult r1 = once.Run({"--timeout", "1", "--json", "records", "download"});
+    EXPECT_EQ(r1.status, 0) << r1.err;
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(r1.out)).array().size(), 3);
+    // Two: record 1 is skipped, the others are still read, printed and kept.
+    CSimProcess twice(56, {"--instant", "--records", "3", "--silent", "c4", "--silent", "c4"});
+    ASSERT_TRUE(twice.IsReady());
+    const CliResult r2 = twice.Run({"--timeout", "1", "--json", "records", "download"});
+    EXPECT_EQ(r2.status, 4) << r2.err;
+    EXPECT_NE(r2.err.find("no answer for record 1 (asked twice): skipped"), std::string::npos)
+        << r2.err;
+    const QJsonArray records = QJsonDocument::fromJson(QByteArray::fromStdString(r2.out)).array();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].toObject().value("number").toInt(), 2);
+    EXPECT_EQ(ArchiveEntries(twice.DefaultArchive()).size(), 2u);
 }
 
 TEST(CliArchive, AnArchiveThatCannotBeOpenedStopsBeforeAnythingIsSent) {
