@@ -225,7 +225,7 @@ public:
 
     bool IsReady() const { return !m_device.empty(); }
     const std::string& PortsDir() const { return m_dir.Path(); }
-    // The archive a run keeps measurements in by default.
+    // The archive a run keeps measurements in when it names none.
     std::string DefaultArchive() const { return m_dir.Path() + "/data/quorix/archive.sqlite"; }
     const std::string& Device() const { return m_device; }
     std::string Port() const { return "COM" + std::to_string(m_nPort); }
@@ -293,8 +293,10 @@ public:
         options.args = {"--port", Port()};
         options.args.insert(options.args.end(), args.begin(), args.end());
         options.portsDir = m_dir.Path();
-        // The default archive and settings of this run live in the simulator's folder.
-        options.env.insert(options.env.begin(), {{"XDG_DATA_HOME", m_dir.Path() + "/data"},
+        // The archive and settings of this run live in the simulator's folder, whatever a
+        // portable Config.ini beside the executable says.
+        options.env.insert(options.env.begin(), {{"QUORIX_ARCHIVE", DefaultArchive()},
+                                                 {"XDG_DATA_HOME", m_dir.Path() + "/data"},
                                                  {"XDG_CONFIG_HOME", m_dir.Path() + "/config"}});
         return RunCli(options);
     }
