@@ -81,10 +81,17 @@ std::string MemoLines(const MemoTexts& memos) {
 }
 
 // The instrument's index: an instrument without records does not answer the request, so
-// no entry within the time-out is an empty memory (the connect has shown it is there).
-CliError ReadIndex(CSession& session, std::vector<HistoryIndexEntry>* pEntries) {
+// a line that stays silent for the time-out is an empty memory (the connect has shown the
+// instrument is there). Bytes that came without making an entry were an index damaged on
+// the line: it is asked for once more, and refused when damaged again, never taken for an
+// empty memory. Entries that stop short of the count they announce (one lost on the line)
+// are kept, and *pMissing (when given) holds the error, rather than the whole index being
+// refused.
+CliError ReadIndex(CSession& session, std::vector<HistoryIndexEntry>* pEntries,
+                   CliError* pMissing = nullptr, bool bRepeated = false) {
     CRequestEngine& engine = session.Engine();
     engine.DropResponses();
+    const uint64_t nBytesBefore = engine.BytesReceived();
     session.Link().RequestHistoryIndex();
     pEntries->clear();
     size_t expected = 0;
@@ -93,13 +100,27 @@ CliError ReadIndex(CSession& session, std::vector<HistoryIndexEntry>* pEntries) 
         const milliseconds timeout = session.Limits().request;
         const WaitResult result = engine.Await({0x1c}, timeout, &response);
         if (result == WaitResult::TimedOut && pEntries->empty()) {
+            if (engine.BytesReceived() == nBytesBefore) {
+                return {};
+            }
+            if (!bRepeated) {
+                return ReadIndex(session, pEntries, pMissing, true);
+            }
+            return {kExitNoAnswer, "the instrument's index came damaged twice: check the line"};
+        }
+        if (result == WaitResult::TimedOut) {
+            const CliError error = {kExitNoAnswer, "the instrument's index stopped after " +
+                                                       std::to_string(pEntries->size()) + " of " +
+                                                       std::to_string(expected) +
+                                                       " entries (damaged on the line?)"};
+            if (pMissing == nullptr) {
+                return error;
+            }
+            *pMissing = error;
             return {};
         }
         if (result != WaitResult::Answered) {
-            return session.WaitError(result,
-                                     "index entry " + std::to_string(pEntries->size() + 1) +
-                                         (expected > 0 ? " of " + std::to_string(expected) : ""),
-                                     timeout);
+            return session.WaitError(result, "the instrument's index", timeout);
         }
         const auto entry = DecodeIndexEntry(response.payload);
         if (!entry) {
@@ -480,7 +501,8 @@ CliError RunPowerOff(CSession& session) {
 
 CliError RunRecordsList(CSession& session, OutputFormat format) {
     std::vector<HistoryIndexEntry> entries;
-    CliError error = Connected(session, [&] { return ReadIndex(session, &entries); });
+    CliError missing;
+    CliError error = Connected(session, [&] { return ReadIndex(session, &entries, &missing); });
     if (error.code != kExitOk) {
         return error;
     }
@@ -493,13 +515,17 @@ CliError RunRecordsList(CSession& session, OutputFormat format) {
     }
     switch (format) {
         case OutputFormat::Json:
-            return Output(JsonText(rows));
+            text = JsonText(rows);
+            break;
         case OutputFormat::Csv:
-            return Output(CsvText(kIndexColumns, rows));
+            text = CsvText(kIndexColumns, rows);
+            break;
         case OutputFormat::Text:
             break;
     }
-    return Output(text);
+    // The entries received are printed even when the index stopped short.
+    const CliError written = Output(text);
+    return written.code != kExitOk ? written : missing;
 }
 
 CliError RunRecordsGet(CSession& session, uint8_t number, OutputFormat format) {
@@ -562,9 +588,10 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
                             CCliArchive* pArchive) {
     std::vector<std::pair<HistoryIndexEntry, StoredRecord>> records;
     std::vector<uint8_t> skipped;
+    CliError missing;  // the index stopped short: the records it named are still read
     CliError error = Connected(session, [&]() -> CliError {
         std::vector<HistoryIndexEntry> entries;
-        if (CliError e = ReadIndex(session, &entries); e.code != kExitOk) {
+        if (CliError e = ReadIndex(session, &entries, &missing); e.code != kExitOk) {
             return e;
         }
         // As the window downloads: a record that does not answer is asked for once more,
@@ -598,6 +625,9 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     CliError kept;
     if (pArchive != nullptr) {
         kept = pArchive->KeepRecords(archived);
+    }
+    if (missing.code != kExitOk && kept.code == kExitOk) {
+        kept = missing;
     }
     if (!skipped.empty() && kept.code == kExitOk) {
         std::string numbers;

@@ -57,6 +57,7 @@ void CRequestEngine::PostToOwner(std::function<void()> fn) {
 
 void CRequestEngine::OnPortMessage(unsigned msg, unsigned wParam, unsigned) {
     if (msg == WM_PORT_RXCHAR) {
+        ++m_nBytes;
         m_receiver.OnPortRxChar(static_cast<uint8_t>(wParam));
     } else if (msg == WM_PORT_GONE) {
         m_bPortGone = true;

@@ -59,6 +59,8 @@ public:
     // The signal that ended a wait (0: none yet).
     int Signal() const { return m_nSignal; }
     bool IsPortGone() const { return m_bPortGone; }
+    // Bytes received since the port opened, whether or not they made a frame.
+    uint64_t BytesReceived() const { return m_nBytes; }
 
     // CPortOwner
     void PostToOwner(std::function<void()> fn) override;
@@ -101,6 +103,7 @@ private:
     std::vector<std::string> m_portErrors;
     bool m_bPortGone = false;
     bool m_bReportErrors = true;
+    uint64_t m_nBytes = 0;
     int m_nSignal = 0;
     // Last member: the driver is stopped before anything it may call goes away.
     CDeviceLink m_link;

@@ -521,6 +521,23 @@ TEST(CliFaults, UnansweredDisconnectStillPrintsTheDataThenFails) {
     EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 2u);
 }
 
+TEST(CliFaults, ADamagedIndexIsNeverAnEmptyMemory) {
+    // The first index entry is damaged on the line. An instrument without records answers
+    // nothing at all; one whose answer was damaged must not pass for it.
+    CSimProcess sim(57, {"--instant", "--records", "3", "--corrupt", "noend:1c"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult r = sim.Run({"--timeout", "1", "--json", "records", "download"});
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("index"), std::string::npos) << r.err;
+    const QJsonDocument printed = QJsonDocument::fromJson(QByteArray::fromStdString(r.out));
+    ASSERT_TRUE(printed.isArray()) << r.out;
+    // The records the rest of the index named are still read.
+    EXPECT_LE(printed.array().size(), 2);
+    for (const QJsonValue& record : printed.array()) {
+        EXPECT_NE(record.toObject().value("number").toInt(), 1);
+    }
+}
+
 TEST(CliFaults, SilentInstrumentTimesOutAfterTheGivenTime) {
     CSimProcess sim(40, {"--instant", "--silent", "a1"});
     ASSERT_TRUE(sim.IsReady());
