@@ -50,6 +50,9 @@ const char kUsage[] =
     "  --csv                output as CSV with a header line\n"
     "  --timeout S          seconds to wait for each answer (default 5)\n"
     "  --run-timeout S      seconds a measurement or power-on may take (default 120)\n"
+    "  --archive TARGET     measure, records download: keep the results in this archive\n"
+    "                       (SQLite file or postgresql:// URL; default: the window's)\n"
+    "  --no-archive         measure, records download: keep them nowhere\n"
     "  -h, --help           show this text\n"
     "\n"
     "Run options of measure:\n"
@@ -60,9 +63,7 @@ const char kUsage[] =
     "  --spacing equal|unequal, --distance A[,B]\n"
     "                       resistivity only: equal A 0-255 m, unequal A,B 0-999 m each\n"
     "                       (default equal, 20)\n"
-    "  --archive TARGET     keep the result in this archive (SQLite file or\n"
-    "                       postgresql:// URL); records download too\n"
-    "  --no-archive         keep it nowhere\n"
+
     "\n"
     "Exit status: 0 done, 1 output or archive not written, 2 bad usage, 3 port cannot\n"
     "be opened or went away, 4 no answer within the time-out, 5 the instrument reported\n"
@@ -92,13 +93,16 @@ void AddCommonOptions(QCommandLineParser& parser) {
         {"csv", "Output as CSV."},
         {"timeout", "Seconds for each answer.", "S"},
         {"run-timeout", "Seconds for a run.", "S"},
+        {"archive", "Archive to keep results in.", "TARGET"},
+        {"no-archive", "Keep results nowhere."},
+        {"out", "Output file.", "FILE"},
         {{"h", "help"}, "Show the help."},
     });
 }
 
 struct CommonOptions {
-    std::optional<std::string> port, baud, timeout, runTimeout;
-    bool json = false, csv = false, help = false;
+    std::optional<std::string> port, baud, timeout, runTimeout, archive, out;
+    bool json = false, csv = false, help = false, noArchive = false;
 
     void Take(const QCommandLineParser& parser) {
         auto take = [&](const char* name, std::optional<std::string>& slot) {
@@ -110,6 +114,9 @@ struct CommonOptions {
         take("baud", baud);
         take("timeout", timeout);
         take("run-timeout", runTimeout);
+        take("archive", archive);
+        take("out", out);
+        noArchive = noArchive || parser.isSet("no-archive");
         json = json || parser.isSet("json");
         csv = csv || parser.isSet("csv");
         help = help || parser.isSet("help");
@@ -173,14 +180,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = S(rest.takeFirst());
 
-    // The command's own options and arguments.
+    // The command's own options and arguments (the common ones may follow the command too).
     QCommandLineParser sub;
     AddCommonOptions(sub);
-    const QList<QCommandLineOption> archiveOptions = {{"archive", "", "TARGET"},
-                                                      {"no-archive", ""}};
-    // Every command knows these, so that using them where they do not apply is told plainly.
-    sub.addOptions(archiveOptions);
-    sub.addOption({"out", "", "FILE"});
     if (command == "measure") {
         sub.addOptions({{"item", "", "ITEM"},
                         {"current", "", "A"},
@@ -307,8 +309,8 @@ int main(int argc, char** argv) {
         if (words.size() != 1) {
             return Usage("records download: unexpected argument \"" + word(1) + "\"");
         }
-        const std::string out = S(sub.value("out"));
-        if (sub.isSet("out") && out.empty()) {
+        const std::string out = common.out.value_or("");
+        if (common.out && out.empty()) {
             return Usage("records download: --out needs a file name");
         }
         run = [format, out, &pArchive](CSession& s) {
@@ -351,25 +353,25 @@ int main(int argc, char** argv) {
     // The archive of measure and records download, opened before anything is sent.
     const bool bArchiveCommand =
         command == "measure" || (command == "records" && action == "download");
-    if (!bArchiveCommand && (sub.isSet("archive") || sub.isSet("no-archive"))) {
+    if (!bArchiveCommand && (common.archive || common.noArchive)) {
         return Usage("--archive and --no-archive apply to measure and records download only");
     }
-    if (sub.isSet("out") && !(command == "records" && action == "download")) {
+    if (common.out && !(command == "records" && action == "download")) {
         return Usage("--out applies to records download only");
     }
-    if (sub.isSet("archive") && sub.isSet("no-archive")) {
+    if (common.archive && common.noArchive) {
         return Usage("--archive and --no-archive exclude each other");
     }
-    if (sub.isSet("archive") && sub.value("archive").isEmpty()) {
+    if (common.archive && common.archive->empty()) {
         return Usage("--archive needs a file or a postgresql:// URL");
     }
     // Qt SQL wants the application object. It is made only here: nothing printed depends on
     // the locale it sets.
     std::optional<QCoreApplication> app;
     std::unique_ptr<CCliArchive> archive;
-    if (bArchiveCommand && !sub.isSet("no-archive")) {
+    if (bArchiveCommand && !common.noArchive) {
         app.emplace(argc, argv);
-        archive = CCliArchive::Open(sub.value("archive"), &error);
+        archive = CCliArchive::Open(QString::fromStdString(common.archive.value_or("")), &error);
         if (!archive) {
             return Fail(error);
         }

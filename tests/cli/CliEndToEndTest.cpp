@@ -316,7 +316,7 @@ TEST(CliCommands, RecordsDownloadEqualsEachRecordAndWritesTheFile) {
     }
     CTempDir dir;
     const std::string file = dir.Path() + "/records.csv";
-    const CliResult out = sim.Run({"records", "download", "--csv", "--out", file});
+    const CliResult out = sim.Run({"--out", file, "records", "download", "--csv"});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(out.out, "");
     std::ifstream in(file);
@@ -377,7 +377,7 @@ TEST(CliArchive, MeasureKeepsTheResultUnlessNoArchive) {
     EXPECT_EQ(e.deviceNumber, "QX000001");
     EXPECT_EQ(e.measuredAt.toString("yyyy-MM-ddTHH:mm:ss"), o.value("date").toString());
 
-    const CliResult skipped = sim.Run({"measure", "--no-archive"});
+    const CliResult skipped = sim.Run({"--no-archive", "measure"});
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 1u);
 
