@@ -654,18 +654,8 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
         const CliError written = Output(text);
         return written.code != kExitOk ? written : kept;
     }
-    // Written beside the target and renamed over it: a script never reads half a file.
-    const std::string tmp = outPath + ".part";
-    std::FILE* file = std::fopen(tmp.c_str(), "wb");
-    if (file == nullptr) {
-        return {kExitOutput, "cannot write " + outPath + ": " + std::strerror(errno)};
-    }
-    const bool bWritten = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool bClosed = std::fclose(file) == 0;
-    if (!bWritten || !bClosed || std::rename(tmp.c_str(), outPath.c_str()) != 0) {
-        const int err = errno;
-        std::remove(tmp.c_str());
-        return {kExitOutput, "cannot write " + outPath + ": " + std::strerror(err)};
+    if (const std::string why = WriteFileText(outPath, text); !why.empty()) {
+        return {kExitOutput, "cannot write " + outPath + ": " + why};
     }
     Note(std::to_string(records.size()) + " records written to " + outPath);
     return kept;

@@ -1,5 +1,7 @@
 #include "cli/Output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -8,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 double ShortestValue(float value) {
     char buf[64];
@@ -187,4 +190,69 @@ bool WriteStdout(const std::string& text) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string WriteFileText(const std::string& path, const std::string& text) {
+    struct stat st {};
+    const bool bExists = stat(path.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode)) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return std::strerror(errno);
+        }
+        const bool bWritten = WriteAll(fd, text);
+        const int err = errno;
+        close(fd);
+        return bWritten ? std::string() : std::strerror(err);
+    }
+    // Through a link to the file itself: the link stays a link.
+    std::string target = path;
+    if (bExists) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    mode_t mode = st.st_mode & 07777;
+    if (!bExists) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string tmp = target + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    const bool bWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    int err = errno;
+    const bool bClosed = close(fd) == 0;
+    if (bWritten && !bClosed) {
+        err = errno;
+    }
+    if (!bWritten || !bClosed || rename(tmp.c_str(), target.c_str()) != 0) {
+        err = bWritten && bClosed ? errno : err;
+        unlink(tmp.c_str());
+        return std::strerror(err);
+    }
+    return {};
 }

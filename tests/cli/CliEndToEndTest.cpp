@@ -322,7 +322,56 @@ TEST(CliCommands, RecordsDownloadEqualsEachRecordAndWritesTheFile) {
     std::ifstream in(file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 5) << content;
-    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+    // Nothing but the file is left in its folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(CliCommands, OutReplacesAFileButWritesIntoAPipe) {
+    CSimProcess sim(58, {"--instant", "--records", "2"});
+    ASSERT_TRUE(sim.IsReady());
+    CTempDir dir;
+    auto count = [](const std::string& json) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(json)).array().size();
+    };
+    // A pipe (like a device) stays what it is and receives the text.
+    const std::string pipePath = dir.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const CliResult r =
+        sim.Run({"--no-archive", "--json", "records", "download", "--out", pipePath});
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(stat(pipePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    char buf[65536];
+    const ssize_t n = read(reader, buf, sizeof buf);
+    close(reader);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(count(std::string(buf, static_cast<size_t>(n))), 2);
+
+    // Through a link: the file is replaced whole with its mode kept, the link stays a link.
+    const std::string file = dir.Path() + "/records.json";
+    const std::string link = dir.Path() + "/latest.json";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    const CliResult viaLink =
+        sim.Run({"--no-archive", "--json", "records", "download", "--out", link});
+    EXPECT_EQ(viaLink.status, 0) << viaLink.err;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::ifstream in(file);
+    EXPECT_EQ(count(std::string((std::istreambuf_iterator<char>(in)), {})), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+
+    // A folder that cannot be written: exit 1, nothing left behind.
+    const CliResult denied =
+        sim.Run({"--no-archive", "records", "download", "--out", "/proc/records.txt"});
+    EXPECT_EQ(denied.status, 1) << denied.err;
+    EXPECT_NE(denied.err.find("cannot write /proc/records.txt"), std::string::npos) << denied.err;
 }
 
 TEST(CliCommands, PowerOnAndOff) {
@@ -405,7 +454,7 @@ TEST(CliArchive, DownloadFillsTheArchiveOnce) {
         EXPECT_EQ(static_cast<float>(e.zxOhms), static_cast<float>(o.value("zx_ohm").toDouble()));
         EXPECT_EQ(e.measuredAt.toString("yyyy-MM-ddTHH:mm:ss"), o.value("date").toString());
     }
-    const CliResult again = sim.Run({"records", "download", "--out", "/dev/null"});
+    const CliResult again = sim.Run({"records", "download", "--json"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.err.find("0 of 3 records added"), std::string::npos) << again.err;
     EXPECT_EQ(ArchiveEntries(sim.DefaultArchive()).size(), 3u);
