@@ -24,7 +24,9 @@ step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
-"$root/tests/archive/with-postgres.sh" ctest --test-dir build --output-on-failure -L archive
+"$root/tests/archive/with-postgres.sh" sh -c \
+    'ctest --test-dir build --output-on-failure -L archive &&
+     ctest --test-dir build --output-on-failure -R ArchiveServer'
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol, simulator and quorix-cli tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined >/dev/null

@@ -159,7 +159,11 @@ void CArchiveController::OnOpenArchive() {
         return;
     }
     if (!m_pWindow) {
-        m_pWindow = new CArchiveWindow(m_pKeeper->Archive(), m_pFrame);
+        // The keeper's archive is asked for at each use: a server archive is replaced when
+        // the server comes back.
+        CArchiveKeeper* pKeeper = m_pKeeper.get();
+        m_pWindow =
+            new CArchiveWindow(ArchiveSource([pKeeper] { return pKeeper->Archive(); }), m_pFrame);
         connect(m_pWindow, &CArchiveWindow::ShowEntry, this, [this](const QString& screen) {
             if (CQuorixView* pView = m_pFrame->GetConsoleView()) {
                 pView->ShowScreen(screen);

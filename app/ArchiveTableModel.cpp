@@ -90,8 +90,8 @@ QString CellText(const ArchiveEntry& e, int column) {
     }
 }
 
-CArchiveTableModel::CArchiveTableModel(CArchive* pArchive, QObject* parent)
-    : QAbstractTableModel(parent), m_pArchive(pArchive) {
+CArchiveTableModel::CArchiveTableModel(ArchiveSource source, QObject* parent)
+    : QAbstractTableModel(parent), m_source(std::move(source)) {
     Reload();
 }
 
@@ -104,8 +104,11 @@ void CArchiveTableModel::Reload() {
     beginResetModel();
     ++m_nGeneration;
     bool ok = false;
+    m_rows.clear();
     // The first page comes at once; the rest as the view scrolls to it.
-    m_rows = m_pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
+    if (CArchive* pArchive = m_source()) {
+        m_rows = pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
+    }
     m_bMore = ok && static_cast<int>(m_rows.size()) == kPageSize;
     m_total = m_bMore ? -1 : static_cast<qint64>(m_rows.size());
     endResetModel();
@@ -120,7 +123,8 @@ void CArchiveTableModel::Reload() {
 }
 
 void CArchiveTableModel::CountMatches() {
-    const qint64 count = m_pArchive->Count(m_filter);
+    CArchive* pArchive = m_source();
+    const qint64 count = pArchive != nullptr ? pArchive->Count(m_filter) : -1;
     if (count >= 0) {
         m_total = std::max(count, static_cast<qint64>(m_rows.size()));
         emit CountChanged();
@@ -175,8 +179,10 @@ void CArchiveTableModel::fetchMore(const QModelIndex& parent) {
         return;
     }
     bool ok = false;
-    std::vector<ArchiveEntry> page =
-        m_pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize, &ok);
+    std::vector<ArchiveEntry> page;
+    if (CArchive* pArchive = m_source()) {
+        page = pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize, &ok);
+    }
     m_bMore = ok && static_cast<int>(page.size()) == kPageSize;
     if (page.empty()) {
         return;

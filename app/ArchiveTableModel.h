@@ -4,9 +4,14 @@
 // filtering are done by the database.
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <vector>
 
 #include "archive/Archive.h"
+
+// Where the archive window finds the archive: asked at each use, because the archive of a
+// server that went away is gone (null) until it is back.
+using ArchiveSource = std::function<CArchive*()>;
 
 class CArchiveTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,7 +34,7 @@ public:
     };
     static constexpr int kPageSize = 200;
 
-    explicit CArchiveTableModel(CArchive* pArchive, QObject* parent = nullptr);
+    explicit CArchiveTableModel(ArchiveSource source, QObject* parent = nullptr);
 
     void SetFilter(const ArchiveFilter& filter);
     const ArchiveFilter& Filter() const { return m_filter; }
@@ -56,7 +61,7 @@ signals:
 private:
     void CountMatches();
 
-    CArchive* m_pArchive;
+    ArchiveSource m_source;
     ArchiveFilter m_filter;
     ArchiveSort m_sort;
     std::vector<ArchiveEntry> m_rows;

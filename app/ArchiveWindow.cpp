@@ -28,12 +28,16 @@ QDateEdit* DateEdit(QWidget* parent, const QDate& date) {
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setEnabled(false);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     return edit;
 }
 }  // namespace
 
 CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_pArchive(pArchive) {
+    : CArchiveWindow(ArchiveSource([pArchive] { return pArchive; }), parent) {}
+
+CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_source(std::move(source)) {
     setWindowTitle(QStringLiteral("测量档案"));
     resize(1100, 640);
 
@@ -54,7 +58,7 @@ CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
     filterRow->addWidget(m_dateTo);
     filterRow->addWidget(m_labelCount, 1);
 
-    m_pModel = new CArchiveTableModel(m_pArchive, this);
+    m_pModel = new CArchiveTableModel(m_source, this);
     m_pTable = new QTableView(this);
     m_pTable->setModel(m_pModel);
     m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -125,6 +129,14 @@ void CArchiveWindow::Reload() {
     m_pModel->Reload();
 }
 
+CArchive* CArchiveWindow::ArchiveOrTell() {
+    CArchive* pArchive = m_source();
+    if (pArchive == nullptr) {
+        ShowMessage(this, QStringLiteral("档案服务器暂时无法连接，请稍后再试。"));
+    }
+    return pArchive;
+}
+
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
     m_labelCount->setText(total < 0 ? QStringLiteral("正在计数……")
@@ -164,8 +176,12 @@ void CArchiveWindow::OnDeleteSelected() {
     if (ShowMessage(this, question, BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
-    if (!m_pArchive->Remove(ids)) {
-        ShowMessage(this, m_pArchive->LastError());
+    CArchive* pArchive = ArchiveOrTell();
+    if (pArchive == nullptr) {
+        return;
+    }
+    if (!pArchive->Remove(ids)) {
+        ShowMessage(this, pArchive->LastError());
     }
     Reload();
 }
@@ -183,9 +199,12 @@ bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
             path += QStringLiteral(".csv");
         }
     }
+    CArchive* pArchive = ArchiveOrTell();
+    if (pArchive == nullptr) {
+        return false;
+    }
     QString error;
-    if (!ExportCsv(*m_pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path,
-                   &error)) {
+    if (!ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path, &error)) {
         ShowMessage(this, QStringLiteral("无法导出 %1：%2").arg(path, error));
         return false;
     }
@@ -200,22 +219,27 @@ void CArchiveWindow::OnTrend() {
                     QStringLiteral("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
         return;
     }
+    // Like with like: the same test item as the measurement chosen.
     std::vector<std::pair<QString, ArchiveFilter>> choices;
+    const QString item = TestItemText(*e);
     if (!e->location.isEmpty()) {
         ArchiveFilter byLocation;
         byLocation.location = e->location;
-        choices.emplace_back(QStringLiteral("地点 %1").arg(e->location), byLocation);
+        byLocation.testItem = e->testItem;
+        choices.emplace_back(QStringLiteral("地点 %1（%2）").arg(e->location, item), byLocation);
     }
     if (!e->deviceNumber.isEmpty()) {
         ArchiveFilter byDevice;
         byDevice.deviceNumber = e->deviceNumber;
-        choices.emplace_back(QStringLiteral("设备编号 %1").arg(e->deviceNumber), byDevice);
+        byDevice.testItem = e->testItem;
+        choices.emplace_back(QStringLiteral("设备编号 %1（%2）").arg(e->deviceNumber, item),
+                             byDevice);
     }
     if (choices.empty()) {
         ShowMessage(this, QStringLiteral("这条测量没有地点和设备编号。"));
         return;
     }
-    auto* chart = new CTrendChart(m_pArchive, std::move(choices), this);
+    auto* chart = new CTrendChart(m_source, std::move(choices), this);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->show();
 }

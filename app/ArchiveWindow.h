@@ -5,9 +5,9 @@
 
 #include <QWidget>
 
+#include "app/ArchiveTableModel.h"
 #include "archive/Archive.h"
 
-class CArchiveTableModel;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -18,7 +18,9 @@ class QTableView;
 class CArchiveWindow : public QWidget {
     Q_OBJECT
 public:
-    CArchiveWindow(CArchive* pArchive, QWidget* parent = nullptr);
+    CArchiveWindow(ArchiveSource source, QWidget* parent = nullptr);
+    // A window on an archive that stays.
+    explicit CArchiveWindow(CArchive* pArchive, QWidget* parent = nullptr);
 
     // Reads the archive again, keeping the filter and order.
     void Reload();
@@ -55,8 +57,10 @@ signals:
 
 private:
     void UpdateCount();
+    // The archive now, or null (told to the operator) while its server is away.
+    CArchive* ArchiveOrTell();
 
-    CArchive* m_pArchive;
+    ArchiveSource m_source;
     CArchiveTableModel* m_pModel = nullptr;
     QTableView* m_pTable = nullptr;
 };

@@ -20,9 +20,9 @@ namespace {
 constexpr int kMaxPoints = 20000;
 }
 
-CTrendChart::CTrendChart(CArchive* pArchive, std::vector<std::pair<QString, ArchiveFilter>> choices,
-                         QWidget* parent)
-    : QDialog(parent), m_pArchive(pArchive), m_choices(std::move(choices)) {
+CTrendChart::CTrendChart(ArchiveSource source,
+                         std::vector<std::pair<QString, ArchiveFilter>> choices, QWidget* parent)
+    : QDialog(parent), m_source(std::move(source)), m_choices(std::move(choices)) {
     setWindowTitle(QStringLiteral("趋势图"));
     resize(900, 560);
     m_comboChoice = new QComboBox(this);
@@ -63,9 +63,11 @@ void CTrendChart::OnChoice(int index) {
     zx->setName(QStringLiteral("Zx (Ω)"));
     auto* rx = new QLineSeries();
     rx->setName(QStringLiteral("Rx (Ω)"));
+    CArchive* pArchive = m_source();
     const std::vector<ArchiveEntry> entries =
-        m_pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
-                          {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+        pArchive == nullptr ? std::vector<ArchiveEntry>()
+                            : pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
+                                              {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
     double low = 0;
     double high = 0;
     QDateTime first;
@@ -102,7 +104,8 @@ void CTrendChart::OnChoice(int index) {
     auto* axisY = new QValueAxis();
     axisY->setTitleText(QStringLiteral("阻抗 (Ω)"));
     const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
-    axisY->setRange(low - margin, high + margin);
+    // Impedances are not negative: the axis starts at zero rather than below it.
+    axisY->setRange(low >= 0 && low - margin < 0 ? 0 : low - margin, high + margin);
     axisY->setLabelFormat(QStringLiteral("%.4g"));
     m_pChart->addAxis(axisX, Qt::AlignBottom);
     m_pChart->addAxis(axisY, Qt::AlignLeft);

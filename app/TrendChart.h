@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "app/ArchiveTableModel.h"
 #include "archive/Archive.h"
 
 class QChart;
@@ -15,7 +16,7 @@ class CTrendChart : public QDialog {
     Q_OBJECT
 public:
     // choices: the filters offered (a location, a device number) with their names.
-    CTrendChart(CArchive* pArchive, std::vector<std::pair<QString, ArchiveFilter>> choices,
+    CTrendChart(ArchiveSource source, std::vector<std::pair<QString, ArchiveFilter>> choices,
                 QWidget* parent = nullptr);
 
     // Points of the series now shown (Zx and Rx).
@@ -30,7 +31,7 @@ public slots:
     void OnExport();
 
 private:
-    CArchive* m_pArchive;
+    ArchiveSource m_source;
     std::vector<std::pair<QString, ArchiveFilter>> m_choices;
     QComboBox* m_comboChoice = nullptr;
     QChart* m_pChart = nullptr;

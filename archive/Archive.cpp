@@ -166,6 +166,10 @@ Where WhereOf(const ArchiveFilter& filter, ArchiveEngine engine) {
         parts << QStringLiteral("device_number = ?");
         w.values << filter.deviceNumber;
     }
+    if (filter.testItem != 0) {
+        parts << QStringLiteral("test_item = ?");
+        w.values << static_cast<int>(filter.testItem);
+    }
     if (filter.from.isValid()) {
         parts << QStringLiteral("measured_at >= ?");
         w.values << filter.from.toSecsSinceEpoch();

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,8 @@ struct ArchiveFilter {
     // Exact location or device number (the trend of one place or one device).
     QString location;
     QString deviceNumber;
+    // Exact test item code (a trend compares like with like); 0 for any.
+    uint8_t testItem = 0;
 };
 
 // Columns a query can be sorted by.

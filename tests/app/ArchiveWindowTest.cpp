@@ -178,6 +178,10 @@ TEST_F(ArchiveWindowTest, CsvHasBomHeaderIsoDatesAndPointDecimalsInAnyLocale) {
 }
 
 TEST_F(ArchiveWindowTest, TrendOfOneLocationSavedAsPngAndSvg) {
+    // A resistivity test at the same place is no point of an impedance trend.
+    ArchiveEntry other = SampleEntry(QStringLiteral("北郊变电站"), Day(2019, 1, 1), 5.0);
+    other.testItem = 5;
+    ASSERT_EQ(m_archive->Insert(other), InsertOutcome::Added);
     Fill(40);  // 20 measurements at 北郊变电站 (even i), the newest in row 1
     Open();
     ASSERT_EQ(Model()->EntryAt(1)->location, QStringLiteral("北郊变电站"));
@@ -199,6 +203,36 @@ TEST_F(ArchiveWindowTest, TrendOfOneLocationSavedAsPngAndSvg) {
     EXPECT_TRUE(text.contains("<svg"));
     EXPECT_TRUE(text.contains("</svg>"));
     chart->close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArchiveWindowTest, AnArchiveThatIsAwayIsNeverTouched) {
+    Fill(10);
+    CArchive* current = m_archive.get();
+    m_window = std::make_unique<CArchiveWindow>(ArchiveSource([&] { return current; }));
+    m_window->show();
+    ASSERT_EQ(Model()->rowCount(), 10);
+    m_window->Table()->selectRow(0);
+
+    current = nullptr;  // the server went away
+    BoxRecorder boxes;
+    boxes.Answer(BoxAnswer::Yes);
+    m_window->OnDeleteSelected();
+    EXPECT_FALSE(m_window->OnExportCsv(m_dir.filePath(QStringLiteral("away.csv"))));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("away.csv"))));
+    m_window->Reload();
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_EQ(Model()->TotalCount(), 0);
+    ASSERT_EQ(boxes.Texts().size(), 3u);
+    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("档案服务器暂时无法连接，请稍后再试。"));
+
+    current = m_archive.get();  // back
+    m_window->Reload();
+    EXPECT_EQ(Model()->rowCount(), 10);
+    EXPECT_EQ(m_archive->Count(), 10);
 }
 
 }  // namespace
