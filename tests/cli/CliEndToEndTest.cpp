@@ -391,14 +391,19 @@ TEST(CliCommands, PowerOnAndOff) {
 
 // --- The archive -------------------------------------------------------------------------
 
-// The archive file a run wrote, opened as the window opens it.
-std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
+// Qt SQL wants an application object; one for the whole test program.
+void EnsureApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
         static char name[] = "cli_tests";
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
+}
+
+// The archive file a run wrote, opened as the window opens it.
+std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
+    EnsureApp();
     QString error;
     const auto archive = CArchive::Open(QString::fromStdString(file), &error);
     EXPECT_NE(archive, nullptr) << error.toStdString();
@@ -467,7 +472,7 @@ TEST(CliArchive, DownloadCsvEqualsTheArchivesCsvOfTheSameRecords) {
     const std::string file = dir.Path() + "/records.sqlite";
     const CliResult r = sim.Run({"records", "download", "--csv", "--archive", file});
     ASSERT_EQ(r.status, 0) << r.err;
-    ArchiveEntries(file);  // the application object Qt SQL wants
+    EnsureApp();
     QString error;
     const auto archive = CArchive::Open(QString::fromStdString(file), &error);
     ASSERT_NE(archive, nullptr) << error.toStdString();
@@ -499,6 +504,29 @@ TEST(CliArchive, ARecordWithoutAnswerIsAskedAgainThenSkipped) {
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0].toObject().value("number").toInt(), 2);
     EXPECT_EQ(ArchiveEntries(twice.DefaultArchive()).size(), 2u);
+}
+
+// Against the throwaway PostgreSQL server of ./test.sh (tests/archive/with-postgres.sh).
+TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
+    const char* url = std::getenv("QUORIX_TEST_PG_URL");
+    if (url == nullptr || *url == '\0') {
+        GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
+    }
+    EnsureApp();
+    QString error;
+    auto count = [&] {
+        const auto archive = CArchive::Open(QString::fromUtf8(url), &error);
+        return archive ? archive->Count() : -1;
+    };
+    const qint64 before = count();
+    ASSERT_GE(before, 0) << error.toStdString();
+    CSimProcess sim(59, {"--instant", "--records", "2"});
+    ASSERT_TRUE(sim.IsReady());
+    const CliResult run = sim.Run({"measure", "--archive", url});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const CliResult download = sim.Run({"records", "download", "--archive", url});
+    EXPECT_EQ(download.status, 0) << download.err;
+    EXPECT_EQ(count(), before + 3);
 }
 
 TEST(CliArchive, AnArchiveThatCannotBeOpenedStopsBeforeAnythingIsSent) {
