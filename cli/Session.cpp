@@ -54,6 +54,11 @@ CliError CSession::Connect(MemoTexts* pMemos) {
     Response response;
     CliError error =
         Request([this] { Link().Connect(); }, {0x1a}, "the connect acknowledgement", &response);
+    if (error.code == kExitInterrupted || error.code == 128 + SIGTERM) {
+        // The instrument may have taken the connect before the signal: leave it cleanly.
+        m_bConnected = true;
+        DisconnectQuietly();
+    }
     if (error.code != kExitOk) {
         return error;
     }

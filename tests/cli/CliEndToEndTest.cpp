@@ -665,14 +665,18 @@ TEST(CliInterrupt, CtrlCDuringPowerOnSwitchesThePowerOff) {
 }
 
 TEST(CliInterrupt, SignalWhileWaitingForAnAnswerDisconnects) {
-    // The parameters never come; the signal ends the wait long before the time-out.
+    // The answer never comes; the signal ends the wait long before the time-out.
     struct Case {
         int signal;
         int status;
         const char* message;
+        const char* silent;  // the command left unanswered
+        std::vector<uint8_t> received;
     };
-    for (const Case& c : {Case{SIGINT, 130, "interrupted"}, Case{SIGTERM, 143, "terminated"}}) {
-        CSimProcess sim(48, {"--instant", "--silent", "b1"});
+    for (const Case& c : {Case{SIGINT, 130, "interrupted", "b1", {0xa1, 0xb1, 0xa2}},
+                          Case{SIGTERM, 143, "terminated", "b1", {0xa1, 0xb1, 0xa2}},
+                          Case{SIGINT, 130, "interrupted", "a1", {0xa1, 0xa2}}}) {
+        CSimProcess sim(48, {"--instant", "--silent", c.silent});
         ASSERT_TRUE(sim.IsReady());
         CliRun run;
         run.interruptAfter = 500ms;
@@ -682,7 +686,7 @@ TEST(CliInterrupt, SignalWhileWaitingForAnAnswerDisconnects) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_LT(r.elapsed, 20s);
-        EXPECT_EQ(sim.WaitForReceived(3), (std::vector<uint8_t>{0xa1, 0xb1, 0xa2}));
+        EXPECT_EQ(sim.WaitForReceived(c.received.size()), c.received);
     }
 }
 
