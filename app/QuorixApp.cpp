@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QScreen>
+#include <QStringList>
 
 #include "app/ArchiveLocation.h"
 #include "app/MainFrame.h"
@@ -30,6 +31,10 @@ void CQuorixApp::OpenArchive() {
     // Without an archive the program still measures; it says once why nothing is kept.
     auto pKeeper = std::make_unique<CArchiveKeeper>(
         ArchiveTarget(QCoreApplication::arguments(), m_strAppDir), ArchiveFolder(m_strAppDir));
+    // What opening has to tell (a server away, a queue sent) is shown once the window has
+    // its archive.
+    QStringList notices;
+    pKeeper->m_fnNotice = [&notices](const QString& text) { notices << text; };
     QString error;
     if (!pKeeper->Open(&error)) {
         ShowMessage(m_pMainWnd.get(),
@@ -37,4 +42,7 @@ void CQuorixApp::OpenArchive() {
         return;
     }
     m_pMainWnd->SetArchive(std::move(pKeeper));
+    for (const QString& text : notices) {
+        ShowMessage(m_pMainWnd.get(), text);
+    }
 }

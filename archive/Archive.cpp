@@ -151,10 +151,12 @@ Where WhereOf(const ArchiveFilter& filter, ArchiveEngine engine) {
         // SQLite's LIKE ignores the case of Latin letters; PostgreSQL's ILIKE does the same.
         const QString like =
             engine == ArchiveEngine::SQLite ? QStringLiteral("LIKE") : QStringLiteral("ILIKE");
-        parts << QStringLiteral(
-                     "(location %1 ? ESCAPE '\\' OR device_number %1 ? ESCAPE '\\' OR "
-                     "tester %1 ? ESCAPE '\\')")
-                     .arg(like);
+        // The escape clause only where the text needs it: a plain pattern matches faster.
+        const bool special = text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')) ||
+                             text.contains(QLatin1Char('\\'));
+        const QString escape = special ? QStringLiteral(" ESCAPE '\\'") : QString();
+        parts << QStringLiteral("(location %1 ?%2 OR device_number %1 ?%2 OR tester %1 ?%2)")
+                     .arg(like, escape);
         const QString pattern = ContainsPattern(text);
         w.values << pattern << pattern << pattern;
     }

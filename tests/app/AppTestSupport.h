@@ -220,6 +220,10 @@ protected:
         ASSERT_TRUE(m_appDir.isValid());
         ASSERT_TRUE(m_portsDir.isValid());
         qputenv("QUORIX_PORTS_DIR", m_portsDir.path().toLocal8Bit());
+        // The measurement archive of a start-up goes to a folder of the test's own, never
+        // into the user's data folder.
+        ASSERT_TRUE(m_dataDir.isValid());
+        qputenv("XDG_DATA_HOME", m_dataDir.path().toLocal8Bit());
         // No test reaches the machine's own serial ports: COM1 to COM20 cannot be opened
         // until a test serves one.
         for (int nPort = 1; nPort <= 20; ++nPort) {
@@ -240,6 +244,7 @@ protected:
 
     QTemporaryDir m_appDir;
     QTemporaryDir m_portsDir;
+    QTemporaryDir m_dataDir;
 };
 
 // The literal command frames the shell sends.

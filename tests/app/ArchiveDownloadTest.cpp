@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -238,7 +239,11 @@ TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     m_frame->GetArchive()->SetDownloadTiming({300, 400});
     m_frame->GetArchive()->OnDownloadAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count() >= 3; }, 20000));
-    m_frame->GetArchive()->Download()->Cancel();
+    // The progress dialog's 取消.
+    auto* progress = m_frame->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(progress->isVisible());
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_boxes.Boxes().empty() && m_boxes.Boxes().back().text.contains("已取消"); },
         5000));
