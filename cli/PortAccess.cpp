@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ std::optional<PortChoice> ParsePortArgument(const std::string& text, CliError* e
     return port;
 }
 
-CliError ProbePort(const PortChoice& port) {
+CliError ProbePort(const PortChoice& port, int* pKeptFd) {
     const std::string what = Describe(port);
     const int fd = open(port.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -158,13 +159,26 @@ CliError ProbePort(const PortChoice& port) {
     }
     const bool bLocked = flock(fd, LOCK_EX | LOCK_NB) != 0;
     const int lockErr = errno;
-    close(fd);
     if (bLocked) {
+        close(fd);
         const std::string user = OtherUser(port.device);
         return {kExitPort, what + " is in use" + (user.empty() ? "" : " by " + user) + " (" +
                                std::strerror(lockErr) + "): close it there first"};
     }
+    flock(fd, LOCK_UN);
+    if (pKeptFd != nullptr) {
+        *pKeptFd = fd;
+    } else {
+        close(fd);
+    }
     return {};
+}
+
+void ReleaseExclusiveUse(int fd) {
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);
+        close(fd);
+    }
 }
 
 CDevicePortLink::~CDevicePortLink() {

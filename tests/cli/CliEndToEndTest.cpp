@@ -776,6 +776,21 @@ TEST(CliPort, NoPermissionNamesTheGroupAsAnUnprivilegedUser) {
     EXPECT_EQ(ok.status, 0) << ok.err;
 }
 
+TEST(CliPort, AnUnprivilegedUserUsesTheLineAgainAndAgain) {
+    // The driver marks the tty for exclusive use; the simulator keeps its end open, so the
+    // mark would refuse every later open but root's unless it is cleared on the way out.
+    CSimProcess sim(60, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    ASSERT_EQ(chmod(sim.PortsDir().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sim.Device().c_str(), 0666), 0);
+    CliRun run;
+    run.bUnprivileged = true;
+    for (int i = 0; i < 3; ++i) {
+        const CliResult r = sim.Run({"memo", "get"}, run);
+        EXPECT_EQ(r.status, 0) << "run " << i << ": " << r.err;
+    }
+}
+
 TEST(CliPort, DefaultsComeFromConfigIni) {
     if (std::filesystem::exists(std::filesystem::path(QUORIX_CLI_EXE).parent_path() /
                                 "Config.ini")) {
