@@ -25,7 +25,7 @@ cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-step "tests as an ordinary user: serial, protocol, application and export"
+step "tests as an ordinary user: serial, protocol, application, export and quorix-cli"
 # Operators are not root: root may open any device and ignores exclusive use, which would
 # hide exactly what they meet. Run as root (CI), this stage makes its own user.
 if [ "$(id -u)" -eq 0 ]; then
@@ -51,7 +51,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "subdirs(\"$root/build\")" >"$unpriv/CTestTestfile.cmake"
     chown -R "$tester" "$unpriv"
     runuser -u "$tester" -- env HOME="$unpriv" TMPDIR=/tmp \
-        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|protocol|app|export'
+        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|protocol|app|export|cli'
 else
     echo "already running as $(id -un): the tests above ran unprivileged"
 fi
@@ -64,11 +64,11 @@ step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
     'ctest --test-dir build --output-on-failure -L archive &&
      ctest --test-dir build --output-on-failure -R ArchiveServer'
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol and simulator tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol, simulator and quorix-cli tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined \
     -DQUORIX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim|cli'
 
 step "ThreadSanitizer: Qt-free tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=thread -DQUORIX_WITH_QT=OFF \

@@ -16,18 +16,18 @@ cmake --install "$build" --prefix "$stage/usr" >/dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
 
 share=$stage/usr/share
-for file in usr/bin/quorix usr/bin/quorix-sim \
+for file in usr/bin/quorix usr/bin/quorix-sim usr/bin/quorix-print usr/bin/quorix-cli \
     usr/share/applications/org.quorix.Quorix.desktop \
     usr/share/metainfo/org.quorix.Quorix.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/quorix.svg \
     usr/share/man/man1/quorix.1.gz usr/share/man/man1/quorix-sim.1.gz \
-    usr/share/quorix/manual.html usr/share/doc/quorix/copyright; do
+    usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html usr/share/doc/quorix/copyright; do
     [ -s "$stage/$file" ] || fail "not installed: /$file"
 done
 
 desktop-file-validate "$share/applications/org.quorix.Quorix.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.quorix.Quorix.metainfo.xml"
-for page in quorix quorix-sim; do
+for page in quorix quorix-sim quorix-cli; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man page $page.1: $warnings"
 done
@@ -43,8 +43,9 @@ rm -f "$build"/quorix_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/quorix_"$version"_*.deb)
 listing=$(dpkg -c "$deb")
-for file in usr/bin/quorix usr/bin/quorix-sim usr/share/applications/org.quorix.Quorix.desktop \
-    usr/share/man/man1/quorix.1.gz usr/share/quorix/manual.html; do
+for file in usr/bin/quorix usr/bin/quorix-sim usr/bin/quorix-print usr/bin/quorix-cli \
+    usr/share/applications/org.quorix.Quorix.desktop usr/share/man/man1/quorix.1.gz \
+    usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html; do
     grep -q " \./$file\$" <<<"$listing" || fail "$deb lacks /$file"
 done
 dpkg -I "$deb" | grep -E '^ (Depends|Recommends):'

@@ -1,0 +1,22 @@
+#include "cli/CliSettings.h"
+
+#include <unistd.h>
+
+#include "app/PortSettings.h"
+#include "serial/PortMap.h"
+
+PortDefaults LoadPortDefaults() {
+    PortDefaults defaults;
+    // The folder the window program uses, so that the COM links its settings dialog makes
+    // (USB adapters above COM20) name the same devices here.
+    const std::string dir = ChooseSettingsDirectory(GetAppDirectory(), UserSettingsDirectory());
+    if (dir.empty()) {
+        return defaults;
+    }
+    SetPortsDirectory(dir);
+    if (access((dir + "Config.ini").c_str(), R_OK) == 0) {
+        LoadPortSettings(dir, &defaults.nPort, &defaults.nBaud);
+        defaults.source = dir + "Config.ini";
+    }
+    return defaults;
+}

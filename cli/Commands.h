@@ -1,0 +1,35 @@
+#pragma once
+// The commands of quorix-cli, each one conversation with the instrument on an open port.
+// Each returns the error to report (code kExitOk when done) and prints its data on stdout
+// only when it has succeeded; progress and notes go to stderr.
+
+#include <cstdint>
+#include <string>
+
+#include "cli/CliArchive.h"
+#include "cli/ExitCodes.h"
+#include "cli/Output.h"
+#include "cli/RunOptions.h"
+#include "cli/Session.h"
+
+enum class MemoFieldArg { DeviceNumber, Tester, Location };
+
+CliError RunInfo(CSession& session, OutputFormat format);
+CliError RunMemoGet(CSession& session, OutputFormat format);
+CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& text);
+// pArchive: where the result is kept (null: --no-archive).
+CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format,
+                    CCliArchive* pArchive);
+CliError RunPowerOn(CSession& session, const RunRequest& run);
+CliError RunPowerOff(CSession& session);
+CliError RunRecordsList(CSession& session, OutputFormat format);
+CliError RunRecordsGet(CSession& session, uint8_t number, OutputFormat format);
+CliError RunRecordsDelete(CSession& session, uint8_t number);
+CliError RunRecordsClear(CSession& session);
+// outPath empty: stdout. pArchive: where the records are kept (null: --no-archive).
+CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath,
+                            CCliArchive* pArchive);
+
+// Checks a memo text before anything is sent: at most eight characters of the memo
+// character set. kExitUsage with the reason otherwise.
+CliError CheckMemoText(const std::string& text);

@@ -1,0 +1,110 @@
+#pragma once
+// CRequestEngine: the synchronous side of the line for quorix-cli. It is the serial driver's
+// owner on the program's one thread: the driver's calls are queued and run while the engine
+// waits, the received bytes go through the response receiver, and every dispatched frame
+// becomes a Response in arrival order. A request is a command frame followed by a wait for
+// the response codes that complete it, with a time-out. A signal (through a signalfd) ends
+// any wait at once.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/DeviceLink.h"
+#include "protocol/ResponseHandler.h"
+#include "protocol/ResponseReceiver.h"
+#include "serial/PortOwner.h"
+
+struct Response {
+    uint8_t code = 0;
+    std::vector<uint8_t> payload;
+};
+
+enum class WaitResult { Answered, TimedOut, PortGone, Interrupted };
+
+class CRequestEngine final : public CPortOwner, private CResponseHandler {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // signalFd: a signalfd whose signals end every wait (-1: none).
+    explicit CRequestEngine(int signalFd = -1);
+    ~CRequestEngine() override;
+    CRequestEngine(const CRequestEngine&) = delete;
+    CRequestEngine& operator=(const CRequestEngine&) = delete;
+
+    CDeviceLink& Link() { return m_link; }
+
+    // Opens port nPort through the port map and starts the driver. False when the device
+    // cannot be opened or a set-up step failed; the driver's own report is in PortErrors.
+    bool Open(int nPort, int nBaud);
+    // Writes what is queued (bounded by timeout) and closes the port.
+    void Close(std::chrono::milliseconds timeout);
+    const std::vector<std::string>& PortErrors() const { return m_portErrors; }
+
+    // Waits for the next response until deadline. Responses that arrived earlier come first,
+    // then a lost port; a signal ends the wait at once.
+    WaitResult Next(Clock::time_point deadline, Response* pOut);
+    // Waits for a response with one of codes; responses with other codes are dropped.
+    WaitResult Await(std::initializer_list<uint8_t> codes, std::chrono::milliseconds timeout,
+                     Response* pOut);
+    // Forgets the responses not taken yet (stale answers before a new request).
+    void DropResponses() { m_responses.clear(); }
+
+    // The signal that ended a wait (0: none yet).
+    int Signal() const { return m_nSignal; }
+    bool IsPortGone() const { return m_bPortGone; }
+    // Bytes received since the port opened, whether or not they made a frame.
+    uint64_t BytesReceived() const { return m_nBytes; }
+
+    // CPortOwner
+    void PostToOwner(std::function<void()> fn) override;
+    void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) override;
+    void ShowPortError(const std::string& text) override;
+
+private:
+    // Runs the queued calls; returns false when nothing was queued.
+    bool RunQueued();
+    void Add(uint8_t code, std::span<const uint8_t> payload);
+    void Add(uint8_t code, uint8_t p0) { Add(code, std::span<const uint8_t>(&p0, 1)); }
+
+    // CResponseHandler
+    void OnConnectAck(std::span<const uint8_t> payload) override { Add(0x1a, payload); }
+    void OnParametersRead(std::span<const uint8_t> payload) override { Add(0x1b, payload); }
+    void OnHistoryIndexEntry(std::span<const uint8_t> payload) override { Add(0x1c, payload); }
+    void OnDisconnected() override { Add(0x2a, 1); }
+    void OnHistoryCleared() override { Add(0x2c, 1); }
+    void OnMemoSaved(MemoField field) override;
+    void OnPrintDone() override { Add(0x3b, 1); }
+    void OnHistoryUpload() override { Add(0x3c, 1); }
+    void OnSaveDone() override { Add(0x4b, 1); }
+    void OnHistoryRecord(std::span<const uint8_t> payload) override { Add(0x4c, payload); }
+    void OnTitleScreen() override { Add(0x5b, 1); }
+    void OnPowerOff() override { Add(0x6b, 1); }
+    void OnPowerRamp(uint8_t p0) override { Add(0xab, p0); }
+    void OnTestPreparing(uint8_t p0) override { Add(0xbb, p0); }
+    void OnTestProgress(std::span<const uint8_t> payload, int) override { Add(0xcb, payload); }
+    void OnTestResult(std::span<const uint8_t> payload) override { Add(0xdb, payload); }
+    void OnPowerError(uint8_t p0) override { Add(0xeb, p0); }
+    void OnPowerOutput() override { Add(0xfb, 1); }
+
+    int m_hWake = -1;  // eventfd: calls are queued
+    int m_hSignal = -1;
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_calls;
+
+    CResponseReceiver m_receiver;
+    std::deque<Response> m_responses;
+    std::vector<std::string> m_portErrors;
+    bool m_bPortGone = false;
+    bool m_bReportErrors = true;
+    uint64_t m_nBytes = 0;
+    int m_nSignal = 0;
+    // Last member: the driver is stopped before anything it may call goes away.
+    CDeviceLink m_link;
+};
