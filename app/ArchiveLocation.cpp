@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "app/PortSettings.h"
 #include "archive/Archive.h"
 
 namespace {
@@ -15,7 +16,7 @@ QString SettingsFile(const std::string& strAppDir) {
 
 QString ArchiveFolder(const std::string& strAppDir) {
     const QString appDir = QString::fromStdString(strAppDir);
-    const QFileInfo config(QDir(appDir).filePath(QStringLiteral("Config.ini")));
+    const QFileInfo config(QString::fromStdString(SettingsFilePath(strAppDir)));
     // The user's own settings folder is no portable folder: the archive is data, not a
     // setting, and goes to the data folder.
     const QString userSettings =

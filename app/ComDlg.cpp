@@ -138,7 +138,7 @@ void CComDlg::OnClickedOK() {
         // The port is open; the operator may retry the write with OK or keep the old file
         // with Cancel.
         ShowMessage(this, QStringLiteral("端口设置无法保存到 %1（%2）")
-                              .arg(QString::fromStdString(m_pFrame->GetAppDir() + "Config.ini"),
+                              .arg(QString::fromStdString(SettingsFilePath(m_pFrame->GetAppDir())),
                                    QString::fromStdString(strError)));
         return;
     }

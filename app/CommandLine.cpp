@@ -15,7 +15,7 @@ std::optional<int> ParseComName(const QString& text) {
         return std::nullopt;
     }
     const int nPort = match.captured(1).toInt();
-    if (nPort < 1 || nPort > kMaxPortNumber) {
+    if (!IsValidPortNumber(nPort)) {
         return std::nullopt;
     }
     return nPort;

@@ -34,9 +34,7 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
         case DlgItemKind::GroupBox: {
             // Captioned on its frame line, as the console's group boxes are.
             auto* group = new QGroupBox(text, dialog);
-            group->setStyleSheet(QStringLiteral(
-                "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
-                "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0 2px; }"));
+            group->setStyleSheet(GroupBoxStyle());
             du.Place(group, item.x, item.y, item.w, item.h);
             return group;
         }

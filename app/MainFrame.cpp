@@ -17,6 +17,7 @@
 #include "app/ArchiveController.h"
 #include "app/ComDlg.h"
 #include "app/HelpDocument.h"
+#include "app/PortSettings.h"
 #include "app/Resource.h"
 #include "archive/ArchiveKeeper.h"
 #include "console/QuorixView.h"
@@ -466,7 +467,7 @@ void CMainFrame::OnToolbarExit() {
 }
 
 void CMainFrame::OnAppAbout() {
-    CAboutDlg dlg(this, QString::fromStdString(m_strAppDir + "Config.ini"));
+    CAboutDlg dlg(this, QString::fromStdString(SettingsFilePath(m_strAppDir)));
     dlg.exec();
 }
 

@@ -21,25 +21,12 @@ bool IsBlank(char ch) {
 }
 }  // namespace
 
-std::string GetAppDirectory() {
-    // PATH_MAX is only a hint for /proc links; grow until the whole path fits.
-    std::vector<char> buf(PATH_MAX);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(n) < buf.size()) {
-            const std::string path(buf.data(), static_cast<size_t>(n));
-            const size_t slash = path.rfind('/');
-            return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-        }
-        buf.resize(buf.size() * 2);
-    }
+std::string SettingsFilePath(const std::string& strDir) {
+    return strDir + kSettingsFile;
 }
 
 std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::string& strUserDir) {
-    if (!strAppDir.empty() && access((strAppDir + kSettingsFile).c_str(), F_OK) == 0 &&
+    if (!strAppDir.empty() && access(SettingsFilePath(strAppDir).c_str(), F_OK) == 0 &&
         access(strAppDir.c_str(), W_OK) == 0) {
         return strAppDir;
     }
@@ -103,7 +90,7 @@ bool ParsePortSettings(std::string_view content, int* port, int* baud) {
 }
 
 void LoadPortSettings(const std::string& strDir, int* port, int* baud) {
-    std::ifstream file(strDir + kSettingsFile, std::ios::binary);
+    std::ifstream file(SettingsFilePath(strDir), std::ios::binary);
     if (!file) {
         return;
     }
@@ -121,7 +108,7 @@ std::string FormatPortSettings(int port, int baud) {
 }
 
 bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError) {
-    const std::string path = strDir + kSettingsFile;
+    const std::string path = SettingsFilePath(strDir);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         if (strError != nullptr) {

@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The directory of the running executable (resolved through /proc/self/exe), ending in '/'.
-// Empty when it cannot be found, so that files are then looked for in the current directory.
-std::string GetAppDirectory();
+#include "platform/AppDirectory.h"
 
 // The folder whose Config.ini is used, ending in '/': strAppDir (the executable's folder)
 // when a Config.ini is there and the folder is writable by this process, else strUserDir.
@@ -18,6 +16,9 @@ std::string ChooseSettingsDirectory(const std::string& strAppDir, const std::str
 // $HOME/.config/quorix/ when XDG_CONFIG_HOME is unset or empty (what Qt's QStandardPaths
 // answers for the generic configuration location). Empty without either variable.
 std::string UserSettingsDirectory();
+
+// The settings file in strDir (a folder ending in '/'): strDir + "Config.ini".
+std::string SettingsFilePath(const std::string& strDir);
 
 // Reads a decimal integer the way the settings file has always been read: leading white
 // space skipped, an optional sign, digits up to the first non-digit; no digits give 0.

@@ -40,10 +40,10 @@ void CQuorixApp::ApplyStartOptions() {
         // port number (COM1 when the file's number is unusable) for this run.
         static const QRegularExpression kTtyS(QStringLiteral("^/dev/ttyS([0-9]{1,3})$"));
         const QRegularExpressionMatch match = kTtyS.match(m_options.strDevice);
-        if (match.hasMatch() && match.captured(1).toInt() < kMaxPortNumber) {
+        if (match.hasMatch() && IsValidPortNumber(match.captured(1).toInt() + 1)) {
             m_nPort = match.captured(1).toInt() + 1;
         } else {
-            if (m_nPort < 1 || m_nPort > kMaxPortNumber) {
+            if (!IsValidPortNumber(m_nPort)) {
                 m_nPort = 1;
             }
             SetPortDevice(m_nPort, m_options.strDevice.toStdString());

@@ -23,7 +23,7 @@ std::string PrepareSettingsFolder() {
         qCWarning(lcApp).noquote() << "cannot create the settings folder" << dir;
     }
     SetPortsDirectory(strDir);
-    qCDebug(lcApp).noquote() << "settings file" << dir + QStringLiteral("Config.ini")
+    qCDebug(lcApp).noquote() << "settings file" << QString::fromStdString(SettingsFilePath(strDir))
                              << "- ports folder" << QString::fromStdString(PortsDirectory());
     return strDir;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "app/PortSettings.h"
 #include "app/QuorixApp.h"
 #include "app/SettingsLocation.h"
 #include "app/Translations.h"
@@ -18,7 +19,7 @@ void SetIdentity() {
 // Runs one pass over the command line; true when the program ends here with *pExitCode.
 bool EndsHere(const QCoreApplication& app, CommandLinePass pass, const std::string& strSettingsDir,
               StartOptions* pOptions, int* pExitCode) {
-    const QString settingsFile = QString::fromStdString(strSettingsDir + "Config.ini");
+    const QString settingsFile = QString::fromStdString(SettingsFilePath(strSettingsDir));
     const CommandLineResult result =
         ParseCommandLine(app.arguments(), pass, settingsFile, pOptions);
     std::fputs(result.strOutput.toLocal8Bit().constData(), stdout);

@@ -14,9 +14,9 @@ PortDefaults LoadPortDefaults() {
         return defaults;
     }
     SetPortsDirectory(dir);
-    if (access((dir + "Config.ini").c_str(), R_OK) == 0) {
+    if (access(SettingsFilePath(dir).c_str(), R_OK) == 0) {
         LoadPortSettings(dir, &defaults.nPort, &defaults.nBaud);
-        defaults.source = dir + "Config.ini";
+        defaults.source = SettingsFilePath(dir);
     }
     return defaults;
 }

@@ -107,7 +107,7 @@ std::optional<PortChoice> ParsePortArgument(const std::string& text, CliError* e
     if (bDigits) {
         n = std::atoi(digits.c_str());
     }
-    if (!bDigits || n < 1 || n > kMaxPortNumber) {
+    if (!bDigits || !IsValidPortNumber(n)) {
         if (error != nullptr) {
             *error = {kExitUsage, "--port: \"" + text + "\" is not a port; give COM1 to COM" +
                                       std::to_string(kMaxPortNumber) +

@@ -49,14 +49,6 @@ QFont ScreenFont(double dScale) {
 }
 
 // Group boxes are captioned on their frame's top line, as those of dialog forms are.
-QString GroupBoxStyle(double dScale) {
-    return QStringLiteral(
-               "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
-               "QGroupBox::title { subcontrol-origin: margin; left: %1px; padding: 0 %2px; }")
-        .arg(std::lround(7 * dScale))
-        .arg(std::lround(2 * dScale));
-}
-
 // Screens are CR LF joined; the label breaks lines on LF alone.
 QString ForLabel(const QString& text) {
     QString shown = text;

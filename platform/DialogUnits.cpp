@@ -87,3 +87,11 @@ QSize CDialogUnits::MapSize(int w, int h) const {
 void CDialogUnits::Place(QWidget* widget, int x, int y, int w, int h) const {
     widget->setGeometry(MapRect(x, y, w, h));
 }
+
+QString GroupBoxStyle(double dScale) {
+    return QStringLiteral(
+               "QGroupBox { border: 1px solid palette(mid); margin-top: 0.5em; }"
+               "QGroupBox::title { subcontrol-origin: margin; left: %1px; padding: 0 %2px; }")
+        .arg(std::lround(7 * dScale))
+        .arg(std::lround(2 * dScale));
+}

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QWidget;
 
@@ -51,3 +52,7 @@ private:
     int m_nBaseY;
     double m_dScale;
 };
+
+// The style of a captioned group box, captioned on its frame line; dScale scales the title's
+// indent and padding with the font.
+QString GroupBoxStyle(double dScale = 1.0);

@@ -1,6 +1,6 @@
 #pragma once
 // Carries calls from any thread into the Qt thread that owns the bridge: Post queues the call
-// and returns at once; Send runs it there and waits for it.
+// and returns at once (the driver never waits for the window).
 
 #include <QObject>
 #include <functional>
@@ -13,6 +13,4 @@ public:
     // Queues fn on the bridge's thread; calls queued from one thread run in their order.
     // A call still queued when the bridge is destroyed is dropped.
     void Post(std::function<void()> fn);
-    // Runs fn on the bridge's thread and returns when it has run (at once when called there).
-    void Send(const std::function<void()>& fn);
 };

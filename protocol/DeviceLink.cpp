@@ -36,7 +36,7 @@ bool CDeviceLink::OpenPort(int nPort, int nBaud) {
     }
     const std::string port = PortName(nPort) + " (" + PortDevicePath(nPort) + ")";
     errno = 0;
-    if (!m_port.Initialise(m_pOwner, nPort, nBaud, 'N', 8, 1, EV_RXCHAR | EV_CTS, 512)) {
+    if (!m_port.Initialise(m_pOwner, nPort, nBaud, 'N', 8, 1, 512)) {
         const int err = errno;
         QUORIX_LOG(LogChannel::Serial, LogLevel::Debug,
                    "cannot open " + port + ": " + (err != 0 ? std::strerror(err) : "no such port"));

@@ -1,6 +1,7 @@
 #include "protocol/ResponseReceiver.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -83,13 +84,8 @@ void CResponseReceiver::OnPortRxChar(uint8_t b) {
         m_bFrameDone = false;
         ResetRxBuffer();
     }
-    if (m_nRxLength >= kBufferSize) {
-        // Cannot happen (a frame that cannot fit is dropped at its length byte); never write
-        // past the buffer regardless.
-        ResetRxBuffer();
-        m_bFrameDone = true;
-        return;
-    }
+    // Room is always left: a frame that cannot fit is dropped at its length byte.
+    assert(m_nRxLength < kBufferSize);
     m_rxBuffer[m_nRxLength++] = b;
 
     const size_t before = m_frames.size();

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/AppDirectory.h"
+
 namespace {
 std::string g_strPortsDir;
 std::map<int, std::string> g_portDevices;
@@ -34,17 +36,8 @@ std::string PortsDirectory() {
     if (!g_strPortsDir.empty()) {
         return g_strPortsDir;
     }
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    std::string path(exe, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string exeDir = GetAppDirectory();
+    return exeDir.empty() ? "." : WithoutTrailingSlashes(exeDir);
 }
 
 namespace {
@@ -96,7 +89,7 @@ int LowestFreePort(int nAbove, const std::vector<int>& taken) {
 }
 
 int LinkPort(int nPort, const std::string& strTarget) {
-    if (nPort < 1 || nPort > kMaxPortNumber) {
+    if (!IsValidPortNumber(nPort)) {
         return EINVAL;
     }
     const std::string entry = PortEntry(nPort);
@@ -122,7 +115,7 @@ void SetPortDevice(int nPort, const std::string& strDevice) {
 }
 
 std::string PortDevicePath(int nPort) {
-    if (nPort < 1 || nPort > kMaxPortNumber) {
+    if (!IsValidPortNumber(nPort)) {
         return {};
     }
     if (const auto it = g_portDevices.find(nPort); it != g_portDevices.end()) {

@@ -12,6 +12,11 @@
 
 constexpr int kMaxPortNumber = 255;
 
+// A port number the map knows: 1..kMaxPortNumber.
+constexpr bool IsValidPortNumber(int nPort) {
+    return nPort >= 1 && nPort <= kMaxPortNumber;
+}
+
 // The port's name as the operator knows it: "COM9", and from 10 on "\\.\COM10".
 std::string PortName(int nPort);
 

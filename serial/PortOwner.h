@@ -7,28 +7,16 @@
 #include <functional>
 #include <string>
 
-// Port messages, numbered as the instrument software always numbered them.
+// The port messages the driver sends, numbered as the instrument software always numbered
+// them. A tty reports no line states (break, CTS, ring), so there are no messages for them.
 constexpr unsigned WM_USER = 0x0400;
-constexpr unsigned WM_PORT_BREAK = WM_USER + 1;   // 0x401
-constexpr unsigned WM_PORT_CTS = WM_USER + 2;     // 0x402
-constexpr unsigned WM_PORT_ERR = WM_USER + 4;     // 0x404
-constexpr unsigned WM_PORT_RING = WM_USER + 5;    // 0x405
 constexpr unsigned WM_PORT_RXCHAR = WM_USER + 7;  // 0x407, wParam = the received byte
-constexpr unsigned WM_PORT_RXFLAG = WM_USER + 8;  // 0x408
 // The device went away (adapter unplugged, far end closed). The driver has already closed
 // the port and ended its monitor thread; wParam = 0.
 constexpr unsigned WM_PORT_GONE = WM_USER + 9;  // 0x409
 // The line has been quiet for a gap (well beyond a byte time at the line's rate) since the
 // last byte received: a frame still in the making will not complete. wParam = 0.
 constexpr unsigned WM_PORT_IDLE = WM_USER + 10;  // 0x40a
-
-// Comm event classes of the event mask.
-constexpr uint32_t EV_RXCHAR = 0x0001;
-constexpr uint32_t EV_RXFLAG = 0x0002;
-constexpr uint32_t EV_CTS = 0x0008;
-constexpr uint32_t EV_BREAK = 0x0040;
-constexpr uint32_t EV_ERR = 0x0080;
-constexpr uint32_t EV_RING = 0x0100;
 
 class CPortOwner {
 public:

@@ -293,8 +293,7 @@ void CSerialPort::CloseDescriptors() {
 }
 
 bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char parity,
-                             int databits, int stopbits, uint32_t dwCommEvents,
-                             uint32_t nBufferSize) {
+                             int databits, int stopbits, uint32_t nBufferSize) {
     StopMonitor();
     CloseDescriptors();
     m_bOpen = false;
@@ -310,7 +309,6 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
     m_pShared->pOwner = pPortOwner;
     m_pShared->nPort = static_cast<unsigned>(portnr);
     m_nComPort = static_cast<unsigned>(portnr);
-    m_eventMask = dwCommEvents;
     m_nSendBufferSize = nBufferSize;
 
     m_nOpenError = 0;

@@ -24,8 +24,7 @@ public:
     // when the device cannot be opened, is in use by another program, or a set-up step
     // fails (that one is shown to the operator); the port is then closed.
     bool Initialise(CPortOwner* pPortOwner, int portnr, int baud = 9600, char parity = 'N',
-                    int databits = 8, int stopbits = 1, uint32_t dwCommEvents = EV_RXCHAR | EV_CTS,
-                    uint32_t nBufferSize = 512);
+                    int databits = 8, int stopbits = 1, uint32_t nBufferSize = 512);
     bool StartMonitor();
     bool ResumeMonitor();
     bool SuspendMonitor();
@@ -74,7 +73,6 @@ private:
     int m_hSendEvent = -1;  // eventfd: blocks are waiting, or the suspension changed
     std::atomic<bool> m_bOpen{false};
     unsigned m_nComPort = 0;
-    uint32_t m_eventMask = 0;
     uint32_t m_nSendBufferSize = 0;
     std::chrono::milliseconds m_gap{100};  // quiet time that tears a frame in the making
     int m_nOpenError = 0;
