@@ -234,26 +234,36 @@ std::chrono::milliseconds LineGap(int nBaud, char parity, int nDataBits, int nSt
 
 }  // namespace
 
+// Threads: "owner" is the owner's thread (the driver's public calls and the posted drain and
+// error-box calls), "monitor" the monitor thread. Every field but nPort is read and written
+// under lock only.
 struct CSerialPort::Shared {
-    std::mutex lock;
-    std::condition_variable changed;
-    CPortOwner* pOwner = nullptr;  // cleared when the driver is reinitialised or destroyed
+    std::mutex lock;                  // guards every field below but nPort
+    std::condition_variable changed;  // with lock: the send queue, the monitor or a box moved on
+    // Owner writes (Initialise, destructor); monitor and owner read. Cleared when the driver
+    // is reinitialised or destroyed, so that calls still posted do nothing.
+    CPortOwner* pOwner = nullptr;
+    // Set by the owner before the monitor thread starts, never changed after: read without
+    // the lock.
     unsigned nPort = 0;
 
-    // Owner side of the receive path.
+    // Receive path. Monitor appends received bytes and the gone message; owner takes them
+    // in order (Drain) and clears them on reinitialisation.
     std::deque<PortEvent> rxQueue;
-    bool bDrainPending = false;  // a drain call is posted and has not started yet
+    // Monitor sets it when it posts a drain call, owner clears it when that call starts.
+    bool bDrainPending = false;
 
-    // Send side: blocks in order; the front one is written from sendOffset on.
+    // Send side: owner appends blocks (Send) and clears them; monitor writes the front one
+    // from sendOffset on and pops it.
     std::deque<std::vector<uint8_t>> sendQueue;
     size_t sendOffset = 0;
 
-    bool bStopRequested = false;
-    bool bMonitorRunning = false;
-    bool bSuspended = false;
-    bool bCommClosed = false;  // the monitor thread closed the tty (device gone)
-    uint64_t nBoxesPosted = 0;
-    uint64_t nBoxesDone = 0;
+    bool bStopRequested = false;   // owner sets (StopMonitor), monitor and box waits read
+    bool bMonitorRunning = false;  // owner sets at start, monitor clears when it ends
+    bool bSuspended = false;       // owner sets (Suspend/ResumeMonitor), monitor reads
+    bool bCommClosed = false;      // monitor sets when it closed the tty (device gone)
+    uint64_t nBoxesPosted = 0;     // monitor counts the error boxes it posts
+    uint64_t nBoxesDone = 0;       // owner counts the boxes answered; monitor waits for it
 };
 
 CSerialPort::CSerialPort() : m_pShared(std::make_shared<Shared>()) {}

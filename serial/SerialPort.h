@@ -12,6 +12,10 @@
 
 #include "serial/PortOwner.h"
 
+// Threads: every public call belongs to the owner's thread (the one that runs the calls the
+// owner's PostToOwner queues), except IsOpen, which any thread may call. The monitor thread
+// reaches the owner only through PostToOwner: port messages and error boxes are delivered on
+// the owner's thread.
 class CSerialPort {
 public:
     CSerialPort();
