@@ -366,8 +366,8 @@ void CMainFrame::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*
     }
 }
 
-void CMainFrame::ShowPortError(const std::string& text) {
-    ShowApplicationError(QString::fromStdString(text));
+void CMainFrame::OnPortError(const PortError& error) {
+    ShowApplicationError(QString::fromStdString(FormatPortError(error)));
 }
 
 void CMainFrame::OnPortGone() {

@@ -79,7 +79,7 @@ public:
     // CPortOwner
     void PostToOwner(std::function<void()> fn) override;
     void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) override;
-    void ShowPortError(const std::string& text) override;
+    void OnPortError(const PortError& error) override;
 
     // CResponseHandler: the connect acknowledgement is the frame's own; every response is
     // forwarded to the console view.

@@ -68,7 +68,8 @@ void CRequestEngine::OnPortMessage(unsigned msg, unsigned wParam, unsigned) {
     }
 }
 
-void CRequestEngine::ShowPortError(const std::string& text) {
+void CRequestEngine::OnPortError(const PortError& error) {
+    const std::string text = FormatPortError(error);
     // While the port opens the caller reports it with its own words; later failures of the
     // line (a write that failed) are told at once, as the window shows them at once.
     if (m_bReportErrors) {

@@ -65,7 +65,7 @@ public:
     // CPortOwner
     void PostToOwner(std::function<void()> fn) override;
     void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) override;
-    void ShowPortError(const std::string& text) override;
+    void OnPortError(const PortError& error) override;
 
 private:
     // Runs the queued calls; returns false when nothing was queued.

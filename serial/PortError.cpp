@@ -11,8 +11,16 @@ std::string FormatPortError(const std::string& call, int nError, unsigned nPort)
     return text;
 }
 
+std::string FormatPortError(const PortError& error) {
+    std::string text = FormatPortError(error.strCall, error.nErrno, error.nPort);
+    if (error.bNoAccess) {
+        text +=
+            "\nYou are not allowed to use this serial device. Add yourself to the group "
+            "that owns it (on Debian: sudo adduser $USER dialout), then log out and in again.\n";
+    }
+    return text;
+}
+
 std::string FormatAccessError(const std::string& device, int nError, unsigned nPort) {
-    return FormatPortError("open(" + device + ")", nError, nPort) +
-           "\nYou are not allowed to use this serial device. Add yourself to the group "
-           "that owns it (on Debian: sudo adduser $USER dialout), then log out and in again.\n";
+    return FormatPortError(PortError{"open(" + device + ")", nError, nPort, true});
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "serial/PortError.h"
+
 // The port messages the driver sends, numbered as the instrument software always numbered
 // them. A tty reports no line states (break, CTS, ring), so there are no messages for them.
 constexpr unsigned WM_USER = 0x0400;
@@ -29,7 +31,8 @@ public:
     // One port message, delivered on the owner's thread; lParam is the port number.
     virtual void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) = 0;
 
-    // Shows a failed system call to the operator ("Application Error" box, error icon),
-    // modally, on the owner's thread. The text is already formatted.
-    virtual void ShowPortError(const std::string& text) = 0;
+    // A failed system call of the driver, on the owner's thread. The window shows it to the
+    // operator modally (FormatPortError's text in the "Application Error" box); the monitor
+    // thread waits until this returns.
+    virtual void OnPortError(const PortError& error) = 0;
 };

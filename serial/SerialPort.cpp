@@ -341,7 +341,7 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
     m_hSendEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_hStopEvent < 0 || m_hSendEvent < 0) {
         m_nOpenError = errno;
-        pPortOwner->ShowPortError(FormatPortError("eventfd()", errno, m_nComPort));
+        pPortOwner->OnPortError({"eventfd()", errno, m_nComPort});
         CloseDescriptors();
         return false;
     }
@@ -353,7 +353,7 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
         // use), is reported by the caller. A port that is there but not ours to use needs
         // the operator to act, so say how.
         if (m_nOpenError == EACCES || m_nOpenError == EPERM) {
-            pPortOwner->ShowPortError(FormatAccessError(device, m_nOpenError, m_nComPort));
+            pPortOwner->OnPortError({"open(" + device + ")", m_nOpenError, m_nComPort, true});
         }
         return false;
     }
@@ -370,7 +370,7 @@ bool CSerialPort::Initialise(CPortOwner* pPortOwner, int portnr, int baud, char 
         // port stays closed, and the operator learns which step failed.
         m_nOpenError = failure.nError;
         ReleaseTty(m_hComm);
-        pPortOwner->ShowPortError(FormatPortError(failure.call, failure.nError, m_nComPort));
+        pPortOwner->OnPortError({failure.call, failure.nError, m_nComPort});
         return false;
     }
     m_bOpen = true;
@@ -721,7 +721,7 @@ void CSerialPort::DeviceGone(const std::shared_ptr<Shared>& pShared, int hComm) 
 
 void CSerialPort::ReportError(const std::shared_ptr<Shared>& pShared, const char* szCall,
                               int nError) {
-    std::string text = FormatPortError(szCall, nError, m_nComPort);
+    PortError error{szCall, nError, m_nComPort};
     CPortOwner* pOwner;
     uint64_t nTicket;
     {
@@ -732,14 +732,14 @@ void CSerialPort::ReportError(const std::shared_ptr<Shared>& pShared, const char
         pOwner = pShared->pOwner;
         nTicket = ++pShared->nBoxesPosted;
     }
-    pOwner->PostToOwner([pShared, text, nTicket] {
+    pOwner->PostToOwner([pShared, error, nTicket] {
         CPortOwner* pBoxOwner;
         {
             std::lock_guard lk(pShared->lock);
             pBoxOwner = pShared->pOwner;
         }
         if (pBoxOwner != nullptr) {
-            pBoxOwner->ShowPortError(text);
+            pBoxOwner->OnPortError(error);
         }
         {
             std::lock_guard lk(pShared->lock);

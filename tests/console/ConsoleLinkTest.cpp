@@ -29,7 +29,9 @@ class CTestOwner : public CPortOwner {
 public:
     void PostToOwner(std::function<void()> fn) override { m_bridge.Post(std::move(fn)); }
     void OnPortMessage(unsigned /*msg*/, unsigned /*wParam*/, unsigned /*lParam*/) override {}
-    void ShowPortError(const std::string& text) override { m_errors.push_back(text); }
+    void OnPortError(const PortError& error) override {
+        m_errors.push_back(FormatPortError(error));
+    }
 
     std::vector<std::string> m_errors;
 

@@ -37,8 +37,8 @@ void CLineOwner::OnPortMessage(unsigned msg, unsigned wParam, unsigned /*lParam*
     }
 }
 
-void CLineOwner::ShowPortError(const std::string& text) {
-    m_portErrors.push_back(text);
+void CLineOwner::OnPortError(const PortError& error) {
+    m_portErrors.push_back(FormatPortError(error));
 }
 
 CBoxRecorder::CBoxRecorder(BoxAnswer answer) : m_answer(answer) {

@@ -34,7 +34,7 @@ public:
     explicit CLineOwner(CResponseHandler* pHandler);
     void PostToOwner(std::function<void()> fn) override;
     void OnPortMessage(unsigned msg, unsigned wParam, unsigned lParam) override;
-    void ShowPortError(const std::string& text) override;
+    void OnPortError(const PortError& error) override;
 
     CUiBridge m_bridge;
     CResponseReceiver m_receiver;

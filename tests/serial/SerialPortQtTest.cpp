@@ -29,7 +29,7 @@ public:
         }
         nLastPort = lParam;
     }
-    void ShowPortError(const std::string& text) override { errors.push_back(text); }
+    void OnPortError(const PortError& error) override { errors.push_back(FormatPortError(error)); }
 
     std::vector<uint8_t> bytes;
     int nGone = 0;

@@ -153,6 +153,9 @@ TEST_F(SerialPortTest, FailedSetUpStepIsShownOnTheOwnersThreadAndPortStaysClosed
                                   "WARNING:  ioctl(TIOCEXCL) Failed with the following error: \n"
                                   "Inappropriate ioctl for device\n"
                                   "Port: 5\n"});
+    // Reported as a value: the call and its errno; the owner made the text.
+    const std::vector<PortError> expected = {{"ioctl(TIOCEXCL)", ENOTTY, 5, false}};
+    EXPECT_EQ(owner.PortErrors(), expected);
     EXPECT_EQ(owner.Run([&] { return boxThread; }), owner.ThreadId());
 }
 
@@ -392,7 +395,7 @@ TEST_F(SerialPortTest, DriverDestroyedFromAnErrorBoxEndsCleanly) {
 struct SilentOwner : CPortOwner {
     void PostToOwner(std::function<void()>) override {}
     void OnPortMessage(unsigned, unsigned, unsigned) override {}
-    void ShowPortError(const std::string& text) override { errors.push_back(text); }
+    void OnPortError(const PortError& error) override { errors.push_back(FormatPortError(error)); }
     std::vector<std::string> errors;
 };
 

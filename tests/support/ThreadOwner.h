@@ -1,9 +1,9 @@
 #pragma once
 // CThreadOwner: a port owner running on a plain std::thread with a queue of calls, for the
 // tests (and benchmarks) that need a real second thread without Qt, e.g. under
-// ThreadSanitizer. It records every port message and error text; a test may add its own
-// handler, run code on the owner's thread, stall it, or run a nested loop from a handler as
-// a modal box would.
+// ThreadSanitizer. It records every port message and error (as reported and as the box's text); a
+// test may add its own handler, run code on the owner's thread, stall it, or run a nested loop from
+// a handler as a modal box would.
 
 #include <chrono>
 #include <condition_variable>
@@ -62,9 +62,11 @@ public:
         }
     }
 
-    void ShowPortError(const std::string& text) override {
+    void OnPortError(const PortError& error) override {
+        const std::string text = FormatPortError(error);
         {
             std::lock_guard lk(m_lock);
+            m_portErrors.push_back(error);
             m_errors.push_back(text);
         }
         m_changed.notify_all();
@@ -137,6 +139,11 @@ public:
         std::lock_guard lk(m_lock);
         return m_errors;
     }
+    // The errors as the driver reported them.
+    std::vector<PortError> PortErrors() {
+        std::lock_guard lk(m_lock);
+        return m_portErrors;
+    }
     unsigned LastPort() {
         std::lock_guard lk(m_lock);
         return m_lastPort;
@@ -157,6 +164,7 @@ public:
     std::vector<uint8_t> m_bytes;
     std::vector<Message> m_messages;
     std::vector<std::string> m_errors;
+    std::vector<PortError> m_portErrors;
 
 private:
     void Loop() {
