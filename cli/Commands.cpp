@@ -218,6 +218,15 @@ private:
     bool m_bOpenLine = false;
 };
 
+// Starts a run (a measurement or the power source) with the request's parameter block, after
+// dropping whatever answers are still waiting.
+void StartRun(CSession& session, const ParameterBlock& p) {
+    session.Engine().DropResponses();
+    session.Link().StartTest(Code(p.item), Code(p.current), Code(p.mode), p.frequency,
+                             Code(p.spacing), static_cast<int16_t>(p.distanceA),
+                             static_cast<int16_t>(p.distanceB));
+}
+
 // Sends the back command after a run that did not end normally and waits a little for the
 // title screen; a further signal or no answer does not matter here.
 void LeaveRun(CSession& session, bool bPower) {
@@ -349,11 +358,7 @@ CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat forma
         session,
         [&]() -> CliError {
             CRequestEngine& engine = session.Engine();
-            const ParameterBlock& p = run.block;
-            engine.DropResponses();
-            session.Link().StartTest(Code(p.item), Code(p.current), Code(p.mode), p.frequency,
-                                     Code(p.spacing), static_cast<int16_t>(p.distanceA),
-                                     static_cast<int16_t>(p.distanceB));
+            StartRun(session, run.block);
             CProgress progress;
             const auto start = CRequestEngine::Clock::now();
             const auto runDeadline = start + session.Limits().run;
@@ -454,11 +459,7 @@ CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
 CliError RunPowerOn(CSession& session, const RunRequest& run) {
     return Connected(session, [&]() -> CliError {
         CRequestEngine& engine = session.Engine();
-        const ParameterBlock& p = run.block;
-        engine.DropResponses();
-        session.Link().StartTest(Code(p.item), Code(p.current), Code(p.mode), p.frequency,
-                                 Code(p.spacing), static_cast<int16_t>(p.distanceA),
-                                 static_cast<int16_t>(p.distanceB));
+        StartRun(session, run.block);
         const auto deadline = CRequestEngine::Clock::now() + session.Limits().run;
         for (;;) {
             Response response;

@@ -177,21 +177,6 @@ std::string CsvText(const std::vector<std::string>& columns, const std::vector<Q
     return text;
 }
 
-bool WriteStdout(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 namespace {
 
 bool WriteAll(int fd, const std::string& text) {
@@ -210,6 +195,10 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 }  // namespace
+
+bool WriteStdout(const std::string& text) {
+    return WriteAll(STDOUT_FILENO, text);
+}
 
 std::string WriteFileText(const std::string& path, const std::string& text) {
     struct stat st {};
