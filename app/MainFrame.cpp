@@ -429,17 +429,14 @@ void CMainFrame::OnSettings() {
     dlg.exec();
 }
 
-namespace {
-// The text of the console's status panel; empty while no console view is set.
-QString PanelText(CResponseHandler* pView) {
-    const auto* view = dynamic_cast<const CQuorixView*>(pView);
-    return view != nullptr ? view->m_strScreen : QString();
+// The text of the console's status panel.
+QString CMainFrame::PanelText() const {
+    return m_pConsole != nullptr ? m_pConsole->m_strScreen : QString();
 }
-}  // namespace
 
 // The text saved is the one shown when the save dialog is confirmed.
 void CMainFrame::OnSaveRecord() {
-    SaveRecord(this, [this] { return PanelText(m_pView); });
+    SaveRecord(this, [this] { return PanelText(); });
 }
 
 // Returns at once: LibreOffice is driven by a helper process while the window goes on.
@@ -454,7 +451,7 @@ void CMainFrame::OnPrintRecord() {
             }
         });
     }
-    m_pPrintJob->Start(PanelText(m_pView));
+    m_pPrintJob->Start(PanelText());
 }
 
 void CMainFrame::OnHelpDocument() {

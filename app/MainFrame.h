@@ -58,7 +58,7 @@ public:
     int GetPortInUse() const { return m_nPortInUse; }
     int GetBaudInUse() const { return m_nBaudInUse; }
     const std::string& GetAppDir() const { return m_strAppDir; }
-    // The handler that responses are forwarded to (the console view).
+    // The handler that responses are forwarded to: the console view, or a test's recorder.
     CResponseHandler* GetView() const { return m_pView; }
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
@@ -127,6 +127,7 @@ private:
     // console as after the line has gone.
     void ShowPortClosed();
     void UpdateLockIndicators();
+    QString PanelText() const;
     // Hands a response on to the console view; dropped while there is none.
     template <typename... Params, typename... Args>
     void ToView(void (CResponseHandler::*handler)(Params...), Args... args) {
@@ -140,8 +141,8 @@ private:
     std::unique_ptr<CDeviceLink> m_pLink;
     CResponseReceiver m_receiver;
     // Where responses go: the console view (while it is null, responses are dropped).
-    CResponseHandler* m_pView = nullptr;
-    CQuorixView* m_pConsole = nullptr;
+    CResponseHandler* m_pView = nullptr;       // where responses go (normally m_pConsole)
+    CQuorixView* m_pConsole = nullptr;         // the console filling the window: panel, run state
     CArchiveController* m_pArchive = nullptr;  // child of the window
 
     QToolBar* m_wndToolBar = nullptr;
