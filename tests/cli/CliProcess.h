@@ -6,10 +6,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,12 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/PtyPair.h"
 
 // A private folder, removed with everything in it.
 class CTempDir {
@@ -81,14 +80,14 @@ inline CliResult RunCli(const CliRun& run) {
     if (pipe(outPipe) != 0) {
         return result;
     }
+    // A terminal for stderr: the child writes to the pseudo-terminal's near side (raw), the
+    // test reads its far side.
+    std::optional<PtyPair> errTerminal;
     if (run.bStderrTerminal) {
-        if (openpty(&errPipe[0], &errPipe[1], nullptr, nullptr, nullptr) != 0) {
-            return result;
-        }
-        termios tio{};
-        tcgetattr(errPipe[1], &tio);
-        cfmakeraw(&tio);
-        tcsetattr(errPipe[1], TCSANOW, &tio);
+        errTerminal.emplace();
+        errPipe[0] = errTerminal->Fd();
+        errPipe[1] = errTerminal->slave;
+        errTerminal->slave = -1;  // closed below like a pipe's writing end
     } else if (pipe(errPipe) != 0) {
         return result;
     }
@@ -158,7 +157,9 @@ inline CliResult RunCli(const CliRun& run) {
         std::chrono::steady_clock::now() - start);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     close(outPipe[0]);
-    close(errPipe[0]);
+    if (!errTerminal) {
+        close(errPipe[0]);
+    }
     return result;
 }
 
