@@ -12,7 +12,7 @@
 inline void EnsureCoreApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
-        static char name[] = "archive_tests";
+        static char name[] = "archive_store_test";
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }

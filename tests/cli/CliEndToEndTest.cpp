@@ -395,7 +395,7 @@ TEST(CliCommands, PowerOnAndOff) {
 void EnsureApp() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
-        static char name[] = "cli_tests";
+        static char name[] = "cli_tool_test";
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
     }
@@ -742,7 +742,7 @@ TEST(CliPort, LineLockedByAnotherProgramIsInUse) {
     const CliResult r = sim.Run({"info"});
     close(fd);
     EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("is in use by cli_tests (pid " + std::to_string(getpid()) + ")"),
+    EXPECT_NE(r.err.find("is in use by cli_tool_test (pid " + std::to_string(getpid()) + ")"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(sim.ReceivedCodes().empty());

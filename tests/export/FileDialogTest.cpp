@@ -17,7 +17,7 @@ class FileDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char name[] = "file_dialog_test";
+        static char name[] = "export_file_dialog_test";
         static char* argv[] = {name, nullptr};
         s_app = std::make_unique<QApplication>(argc, argv);
     }

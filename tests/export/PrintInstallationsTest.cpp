@@ -50,7 +50,7 @@ TEST(PrintInstallations, WithoutLibreOfficeTheProgramStartsAndPrintsThroughQtPri
                      << why;
     }
     static int argc = 1;
-    static char name[] = "print_installations_test";
+    static char name[] = "export_print_installations_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
@@ -128,7 +128,7 @@ TEST(PrintInstallations, LibreOfficeUnderOptInPathIsUsed) {
     qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
 
     static int argc = 1;
-    static char name[] = "print_installations_test";
+    static char name[] = "export_print_installations_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;

@@ -87,7 +87,7 @@ private:
 
 QApplication* App() {
     static int argc = 1;
-    static char name[] = "record_preview_test";
+    static char name[] = "export_record_preview_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return app;

@@ -134,7 +134,7 @@ class WriterPrintTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
-        static char name[] = "writer_print_test";
+        static char name[] = "export_writer_print_test";
         static char* argv[] = {name, nullptr};
         // Never destroyed: Qt's own shutdown at exit must not race the UNO runtime.
         static QApplication* app = new QApplication(argc, argv);

@@ -18,7 +18,7 @@
 namespace {
 QApplication* TestApp() {
     static int argc = 1;
-    static char name[] = "platform_tests";
+    static char name[] = "platform_bridge_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return app;

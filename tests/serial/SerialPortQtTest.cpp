@@ -52,7 +52,7 @@ bool ProcessEventsUntil(Pred pred, std::chrono::milliseconds timeout) {
 
 TEST(SerialPortQt, BytesAndRemovalReachTheOwnerOnTheQtThread) {
     int argc = 1;
-    char name[] = "serial_qt_tests";
+    char name[] = "serial_port_qt_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
 

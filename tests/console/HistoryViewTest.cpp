@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "console/FwNumEdt.h"
-#include "tests/run/ConsoleLine.h"
+#include "tests/console/ConsoleLine.h"
 
 namespace {
 

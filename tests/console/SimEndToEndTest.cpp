@@ -15,7 +15,7 @@
 
 #include "console/FwNumEdt.h"
 #include "sim/Simulator.h"
-#include "tests/run/ConsoleLine.h"
+#include "tests/console/ConsoleLine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "console/FwNumEdt.h"
-#include "tests/run/ConsoleLine.h"
+#include "tests/console/ConsoleLine.h"
 
 namespace {
 

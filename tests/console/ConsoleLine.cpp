@@ -1,4 +1,4 @@
-#include "tests/run/ConsoleLine.h"
+#include "tests/console/ConsoleLine.h"
 
 #include <QTest>
 
