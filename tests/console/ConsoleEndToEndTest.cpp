@@ -19,8 +19,8 @@
 #include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
 #include "protocol/DeviceLink.h"
-#include "tests/support/PtyPair.h"
 #include "sim/Simulator.h"
+#include "tests/support/PtyPair.h"
 
 using namespace std::chrono_literals;
 

@@ -2,10 +2,10 @@
 // answers on the line, removal of the link on SIGTERM, and clear refusals of bad options.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>

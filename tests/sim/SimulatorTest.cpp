@@ -2,8 +2,8 @@
 // frames, the values of a measurement, the record memory and every injected fault.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <bit>
