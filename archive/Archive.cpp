@@ -647,6 +647,11 @@ bool CArchive::Migrate() {
             return Fail(QStringLiteral("无法升级档案到版本 %1").arg(version + 1), detail);
         }
     }
+    // A file whose rows were moved gives the old table's pages back (best effort: the archive
+    // is sound and complete either way).
+    if (m_engine == ArchiveEngine::SQLite && current > 0 && current < kMovedRowsVersion) {
+        q.exec(QStringLiteral("VACUUM"));
+    }
     return true;
 }
 
