@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
 
     std::printf("window queries, best of %d:\n", kRepeats);
     Report("all", WindowQueries(*archive, {}));
-    for (const char* text : {"sub123", "sub1", "qx0042", "T7"}) {
+    for (const char* text : {"sub123", "sub1", "qx0042", "T7", "0"}) {
         ArchiveFilter filter;
         filter.text = QString::fromLatin1(text);
         Report(QStringLiteral("text \"%1\"").arg(filter.text).toLatin1().constData(),
