@@ -63,7 +63,7 @@ public:
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
-    // The print command's job; null until the first print.
+    // The print command's job; null until the first print or the first record shown.
     CPrintJob* GetPrintJob() const { return m_pPrintJob; }
     // Keeps measurements in the archive from now on (its menu joins the menu bar).
     void SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper);
@@ -123,6 +123,9 @@ private:
     void CreateView();
     void OpenConfiguredPort(int nPort, int nBaud);
     void OnPortGone();
+    void OnRecordShown();
+    // The print command's job, made on first use.
+    CPrintJob* PrintJob();
     // The window without a port: panes, connect caption, connected flag, receiver and
     // console as after the line has gone.
     void ShowPortClosed();

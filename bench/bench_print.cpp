@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "export/OfficeLocation.h"
+#include "export/PrintHelper.h"
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 
@@ -145,7 +146,7 @@ int main(int argc, char* argv[]) {
         fprintf(stderr, "bench_print: LibreOffice is not installed\n");
         return 1;
     }
-    if (CPrintJob::HelperPath().isEmpty()) {
+    if (PrintHelperPath().isEmpty()) {
         fprintf(stderr, "bench_print: quorix-print is not built\n");
         return 1;
     }
