@@ -8,8 +8,8 @@ namespace {
 // The helper that ends an unused LibreOffice waits this long for one that is still starting.
 constexpr std::chrono::milliseconds kEndDeadline{30000};
 
-bool SaysStarting(const QByteArray& output) {
-    return output.split('\n').contains(QByteArray(kPrepareStartingLine));
+bool Says(const QByteArray& output, const char* line) {
+    return output.split('\n').contains(QByteArray(line));
 }
 
 }  // namespace
@@ -19,7 +19,7 @@ COfficeWarmup::COfficeWarmup(QObject* parent) : QObject(parent) {
     connect(&m_limit, &QTimer::timeout, this, [this] {
         qCInfo(lcPrint) << "LibreOffice preparation ended after its time limit";
         Forget();
-        emit Finished();
+        Over();
     });
 }
 
@@ -46,6 +46,7 @@ void COfficeWarmup::Start(std::chrono::milliseconds timeLimit) {
     m_process->setArguments(
         m_helper->Arguments({QStringLiteral("--prepare")}, timeLimit - timeLimit / 6));
     m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(m_process); });
     connect(m_process, &QProcess::finished, this, &COfficeWarmup::OnHelperFinished);
     connect(m_process, &QProcess::errorOccurred, this, &COfficeWarmup::OnHelperError);
     qCInfo(lcPrint) << "preparing LibreOffice in" << m_helper->officeDir;
@@ -53,13 +54,21 @@ void COfficeWarmup::Start(std::chrono::milliseconds timeLimit) {
     m_process->start();
 }
 
+void COfficeWarmup::ReadOutput(QProcess* process) {
+    m_output += process->readAllStandardOutput();
+    m_startedOffice = m_startedOffice || Says(m_output, kPrepareStartingLine);
+    if (!m_bReady && Says(m_output, kPrepareListeningLine)) {
+        m_bReady = true;
+        emit Ready();
+    }
+}
+
 void COfficeWarmup::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    const QByteArray output = m_process->readAllStandardOutput();
-    m_startedOffice = m_startedOffice || SaysStarting(output);
+    ReadOutput(m_process);
     qCInfo(lcPrint) << "LibreOffice preparation ended with" << exitStatus << exitCode
-                    << QString::fromUtf8(output).trimmed();
+                    << QString::fromUtf8(m_output).trimmed();
     Forget();
-    emit Finished();
+    Over();
 }
 
 void COfficeWarmup::OnHelperError(QProcess::ProcessError error) {
@@ -67,8 +76,16 @@ void COfficeWarmup::OnHelperError(QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart && m_process != nullptr) {
         qCInfo(lcPrint) << "LibreOffice preparation failed to start:" << m_process->errorString();
         Forget();
-        emit Finished();
+        Over();
     }
+}
+
+void COfficeWarmup::Over() {
+    if (!m_bReady) {
+        m_bReady = true;
+        emit Ready();
+    }
+    emit Finished();
 }
 
 bool COfficeWarmup::Forget() {
@@ -88,8 +105,10 @@ bool COfficeWarmup::Forget() {
             process->kill();
             process->waitForFinished(1000);
         }
-        starting = SaysStarting(process->readAllStandardOutput());
-        m_startedOffice = m_startedOffice || starting;
+        m_output += process->readAllStandardOutput();
+        m_startedOffice = m_startedOffice || Says(m_output, kPrepareStartingLine);
+        // Not yet answering: the one ending it waits for its pipe.
+        starting = m_startedOffice && !Says(m_output, kPrepareListeningLine);
     }
     process->deleteLater();
     return starting;

@@ -27,6 +27,8 @@ public:
     void Start(std::chrono::milliseconds timeLimit);
 
     bool IsRunning() const { return m_process != nullptr; }
+    // Whether a print must still wait: the preparation runs and LibreOffice does not yet answer.
+    bool IsPending() const { return m_process != nullptr && !m_bReady; }
     // Whether Start has been called.
     bool WasStarted() const { return m_started; }
     // Whether the preparation started a LibreOffice (rather than finding one running).
@@ -41,19 +43,28 @@ public:
     void EndSession(bool keepOffice);
 
 signals:
-    // The preparation is over, whatever its outcome: a print may go ahead.
+    // A print may go ahead: LibreOffice answers, or the preparation is over whatever its
+    // outcome. Once.
+    void Ready();
+    // The preparation is over.
     void Finished();
 
 private:
+    // Takes in what the helper has written.
+    void ReadOutput(QProcess* process);
     void OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void OnHelperError(QProcess::ProcessError error);
     // Forgets the helper, ending it when it still runs; true when it had started LibreOffice
     // and had not yet reported.
     bool Forget();
+    // The preparation is over: Ready (unless said before), then Finished.
+    void Over();
 
     std::optional<PrintHelper> m_helper;
     QProcess* m_process = nullptr;
     QTimer m_limit;
+    QByteArray m_output;
+    bool m_bReady = false;
     bool m_started = false;
     bool m_startedOffice = false;
     bool m_ended = false;

@@ -54,7 +54,7 @@ CPrintJob::CPrintJob(QWidget* parent)
     : QObject(parent), m_parent(parent), m_warmup(new COfficeWarmup(this)) {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &CPrintJob::OnTimeLimit);
-    connect(m_warmup, &COfficeWarmup::Finished, this, [this] {
+    connect(m_warmup, &COfficeWarmup::Ready, this, [this] {
         if (m_bWaiting) {
             m_bWaiting = false;
             StartHelper();
@@ -105,7 +105,7 @@ void CPrintJob::Start(const QString& panelText) {
     m_strRecord = panelText;
     emit StatusText(StartingText(), 0);
     m_limit.start(m_timeLimit);
-    if (m_warmup->IsRunning()) {
+    if (m_warmup->IsPending()) {
         // LibreOffice is being started already: a second start would only race it.
         m_bWaiting = true;
         return;

@@ -33,8 +33,8 @@ public:
     CPrintJob& operator=(const CPrintJob&) = delete;
 
     // Prints panelText. A print while the last one still runs is refused with a message. While
-    // LibreOffice is being made ready the print waits for that, and then goes on. Returns at
-    // once.
+    // LibreOffice is being started ahead of need the print waits until it answers, and then goes
+    // on in it. Returns at once.
     void Start(const QString& panelText);
 
     // Makes LibreOffice ready for a print in the background, the first time only (a record is
@@ -45,7 +45,7 @@ public:
     void EndSession();
 
     bool IsRunning() const { return m_process != nullptr || m_bWaiting; }
-    // Whether the print waits for LibreOffice being made ready.
+    // Whether the print waits for the LibreOffice being started ahead of need.
     bool IsWaiting() const { return m_bWaiting; }
     // The helper's process id while it runs; 0 otherwise.
     qint64 HelperProcessId() const;

@@ -11,8 +11,8 @@
 //   quorix-print --prepare [--office PROGRAM_DIR] [--deadline-ms N]
 //
 // makes that LibreOffice ready ahead of the first print: starts it listening when it is not
-// running, writing the line kPrepareStartingLine just before, and loads Writer into it without
-// showing anything. Status kPrintShown: ready.
+// running (writing the line kPrepareStartingLine just before, kPrepareListeningLine once it
+// answers) and loads Writer into it without showing anything. Status kPrintShown: ready.
 //
 //   quorix-print --end-unused [--starting] [--office PROGRAM_DIR] [--deadline-ms N]
 //
@@ -22,8 +22,10 @@
 // LD_LIBRARY_PATH must name its program folder (the program sets it; by hand, e.g.
 // LD_LIBRARY_PATH=/usr/lib/libreoffice/program quorix-print < record.txt).
 
-// The line of --prepare before it starts LibreOffice.
+// The lines of --prepare before it starts LibreOffice, and once LibreOffice answers on the pipe
+// (a print may go ahead from then on; Writer is loaded after it).
 inline constexpr char kPrepareStartingLine[] = "starting LibreOffice";
+inline constexpr char kPrepareListeningLine[] = "LibreOffice listening";
 
 enum PrintStatus : int {
     kPrintShown = 0,          // the document is shown in print preview

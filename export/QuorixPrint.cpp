@@ -59,6 +59,13 @@ void OnEndSignal(int signal) {
     Report(kPrintUsage, "quorix-print: " + problem);
 }
 
+// A line heard by the program as soon as it is written, before the report.
+void Say(const char* line) {
+    fputs(line, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t begin = 0;
@@ -141,12 +148,9 @@ int main(int argc, char* argv[]) {
             result = OpenRecordInPrintPreview(*office, pipe, SplitLines(text));
             break;
         case Mode::Prepare:
-            result = PrepareOffice(*office, pipe, [] {
-                // Heard by the program even when it ends this process before the report.
-                const std::string line = std::string(kPrepareStartingLine) + "\n";
-                fwrite(line.data(), 1, line.size(), stdout);
-                fflush(stdout);
-            });
+            result = PrepareOffice(
+                *office, pipe, [] { Say(kPrepareStartingLine); },
+                [] { Say(kPrepareListeningLine); });
             break;
         case Mode::EndUnused:
             result = EndUnusedOffice(*office, pipe, starting);

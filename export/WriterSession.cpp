@@ -405,13 +405,15 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
 }
 
 WriterResult PrepareOffice(const std::string& programDir, const std::string& pipe,
-                           const std::function<void()>& onStarting) {
+                           const std::function<void()>& onStarting,
+                           const std::function<void()>& onListening) {
     try {
         const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
         for (int attempt = 0;; ++attempt) {
             try {
                 const uno::Reference<uno::XComponentContext> remote =
                     Connect(local, programDir, pipe, onStarting);
+                onListening();
                 LoadWriter(remote);
                 return {kPrintShown, "LibreOffice 已就绪。"};
             } catch (const lang::DisposedException&) {

@@ -31,9 +31,11 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
                                       const std::vector<std::string>& lines);
 
 // Makes the LibreOffice listening on pipe ready for a print before one is asked for: starts it
-// when none listens (onStarting runs just before) and loads Writer into it, showing nothing.
+// when none listens (onStarting runs just before, onListening once it answers) and loads Writer
+// into it, showing nothing.
 WriterResult PrepareOffice(const std::string& programDir, const std::string& pipe,
-                           const std::function<void()>& onStarting);
+                           const std::function<void()>& onStarting,
+                           const std::function<void()>& onListening);
 
 // Ends the LibreOffice listening on pipe if it shows no window. With starting, one is being
 // started: its pipe is waited for (the caller's deadline bounds the wait); otherwise a pipe

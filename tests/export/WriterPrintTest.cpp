@@ -384,8 +384,9 @@ TEST_F(WriterPrintTest, PrintDuringPreparationOpensOnePreviewInTheLibreOfficePre
     ASSERT_TRUE(WaitFor([this] { return !m_finished.empty(); }, 120000));
     EXPECT_EQ(m_finished, std::vector<bool>{true}) << Boxes();
     EXPECT_TRUE(m_boxes.empty()) << Boxes();
+    // The preparation may still be loading Writer beside the print.
+    ASSERT_TRUE(WaitFor([warmup] { return !warmup->IsRunning(); }, 60000));
     EXPECT_TRUE(warmup->StartedOffice());
-    EXPECT_FALSE(warmup->IsRunning());
     EXPECT_EQ(OfficeInstances(m_office), 1u);
     const std::vector<uno::Reference<frame::XModel>> documents = OfficeView(m_office).Documents();
     ASSERT_EQ(documents.size(), 1u);
