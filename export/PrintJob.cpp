@@ -81,7 +81,11 @@ qint64 CPrintJob::HelperProcessId() const {
 }
 
 void CPrintJob::Prepare() {
-    m_warmup->Start(m_timeLimit);
+    // Once a print has gone to LibreOffice, that print starts it: a preparation beside it could
+    // only race it.
+    if (!m_bPrinted) {
+        m_warmup->Start(m_timeLimit);
+    }
 }
 
 void CPrintJob::EndSession() {
@@ -103,6 +107,7 @@ void CPrintJob::Start(const QString& panelText) {
         return;
     }
     m_strRecord = panelText;
+    m_bPrinted = true;
     emit StatusText(StartingText(), 0);
     m_limit.start(m_timeLimit);
     if (m_warmup->IsPending()) {

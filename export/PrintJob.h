@@ -38,7 +38,8 @@ public:
     void Start(const QString& panelText);
 
     // Makes LibreOffice ready for a print in the background, the first time only (a record is
-    // shown that the operator may print). Returns at once.
+    // shown that the operator may print), unless a print has gone to LibreOffice before.
+    // Returns at once.
     void Prepare();
     // The session ends (the window closes): a LibreOffice that was made ready ahead of need
     // and has shown no preview is ended. Returns at once.
@@ -77,6 +78,7 @@ private:
     // The record of a print that waits for the preparation.
     QString m_strRecord;
     bool m_bWaiting = false;
-    // A preview has been shown in this session.
+    // A print has gone to LibreOffice in this session, and a preview has been shown.
+    bool m_bPrinted = false;
     bool m_bShown = false;
 };

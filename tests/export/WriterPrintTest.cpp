@@ -403,6 +403,17 @@ TEST_F(WriterPrintTest, PrintDuringPreparationOpensOnePreviewInTheLibreOfficePre
     Wait(5000);
     EXPECT_EQ(OfficeInstances(m_office), 1u) << "the LibreOffice that showed a preview was ended";
     EXPECT_EQ(OfficeView(m_office).Documents().size(), 1u);
+
+    // A record shown once a print has gone to LibreOffice prepares nothing beside it.
+    m_office.Stop();
+    auto printing = std::make_unique<CPrintJob>(nullptr);
+    printing->Start(kResultScreen);
+    printing->Prepare();
+    EXPECT_FALSE(printing->Warmup()->WasStarted());
+    ASSERT_TRUE(WaitFor([&printing] { return !printing->IsRunning(); }, 120000));
+    EXPECT_EQ(OfficeInstances(m_office), 1u);
+    EXPECT_EQ(OfficeView(m_office).Documents().size(), 1u);
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
 }
 
 // A LibreOffice started ahead of need that never showed a document does not outlive the
