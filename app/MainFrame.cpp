@@ -464,7 +464,9 @@ void CMainFrame::OnPrintRecord() {
 // The operator may print the record now: LibreOffice is made ready in the background, so that
 // the first print does not wait for its start.
 void CMainFrame::OnRecordShown() {
-    PrintJob()->Prepare();
+    if (m_bPreparePrint) {
+        PrintJob()->Prepare();
+    }
 }
 
 void CMainFrame::OnHelpDocument() {

@@ -103,6 +103,7 @@ TEST_F(AppFixture, RecordShownPreparesLibreOfficeOnceAndClosingEndsItUnused) {
     PtyPort com1(PortsDir(), 1);
     BoxRecorder boxes;
     auto frame = std::make_unique<CMainFrame>(1, 9600, AppDir());
+    frame->SetPrintPreparation(true);
     frame->show();
     CQuorixView* view = frame->GetConsoleView();
 
