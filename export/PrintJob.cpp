@@ -124,7 +124,9 @@ void CPrintJob::StartHelper() {
     m_process->setProgram(m_helper->program);
     // The helper reports a LibreOffice that does not answer itself, a little before the limit
     // (of which the wait for the preparation may have taken a part).
-    const std::chrono::milliseconds remaining{std::max(m_limit.remainingTime(), 6)};
+    // (A coarse timer may count a little past the limit itself.)
+    const std::chrono::milliseconds remaining{
+        std::clamp<qint64>(m_limit.remainingTime(), 6, static_cast<qint64>(m_timeLimit.count()))};
     m_process->setArguments(m_helper->Arguments({}, remaining - remaining / 6));
     connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
     connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
