@@ -271,6 +271,7 @@ void CMainFrame::CreateView() {
     m_pConsole->m_pProgressCount = &m_receiver.m_nProgressCount;
     setCentralWidget(m_pConsole);
     m_pView = m_pConsole;
+    connect(m_pConsole, &CQuorixView::RecordShown, this, &CMainFrame::OnRecordShown);
     m_pConsole->OnInitialUpdate();
 }
 
@@ -439,8 +440,7 @@ void CMainFrame::OnSaveRecord() {
     SaveRecord(this, [this] { return PanelText(); });
 }
 
-// Returns at once: LibreOffice is driven by a helper process while the window goes on.
-void CMainFrame::OnPrintRecord() {
+CPrintJob* CMainFrame::PrintJob() {
     if (m_pPrintJob == nullptr) {
         m_pPrintJob = new CPrintJob(this);
         connect(m_pPrintJob, &CPrintJob::StatusText, this, [this](const QString& text, int ms) {
@@ -451,7 +451,20 @@ void CMainFrame::OnPrintRecord() {
             }
         });
     }
-    m_pPrintJob->Start(PanelText());
+    return m_pPrintJob;
+}
+
+// Returns at once: LibreOffice is driven by a helper process while the window goes on.
+void CMainFrame::OnPrintRecord() {
+    PrintJob()->Start(PanelText());
+}
+
+// The operator may print the record now: LibreOffice is made ready in the background, so that
+// the first print does not wait for its start.
+void CMainFrame::OnRecordShown() {
+    if (m_bPreparePrint) {
+        PrintJob()->Prepare();
+    }
 }
 
 void CMainFrame::OnHelpDocument() {
@@ -474,6 +487,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_pLink->Disconnect();
     m_pLink->WaitUntilSent(kCloseWait);
     m_pLink->ClosePort();
+    if (m_pPrintJob != nullptr) {
+        m_pPrintJob->EndSession();
+    }
     QMainWindow::closeEvent(event);
 }
 

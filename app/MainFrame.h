@@ -63,8 +63,12 @@ public:
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
-    // The print command's job; null until the first print.
+    // The print command's job; null until the first print or the first record shown.
     CPrintJob* GetPrintJob() const { return m_pPrintJob; }
+    // Whether LibreOffice is made ready in the background once a record is shown, so that the
+    // first print does not wait for its start (the program turns it on; off until then).
+    void SetPrintPreparation(bool bOn) { m_bPreparePrint = bOn; }
+    bool GetPrintPreparation() const { return m_bPreparePrint; }
     // Keeps measurements in the archive from now on (its menu joins the menu bar).
     void SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper);
     CArchiveController* GetArchive() const { return m_pArchive; }
@@ -123,6 +127,9 @@ private:
     void CreateView();
     void OpenConfiguredPort(int nPort, int nBaud);
     void OnPortGone();
+    void OnRecordShown();
+    // The print command's job, made on first use.
+    CPrintJob* PrintJob();
     // The window without a port: panes, connect caption, connected flag, receiver and
     // console as after the line has gone.
     void ShowPortClosed();
@@ -154,4 +161,5 @@ private:
     int m_nPortInUse = 1;
     int m_nBaudInUse = 9600;
     CPrintJob* m_pPrintJob = nullptr;
+    bool m_bPreparePrint = false;
 };

@@ -21,6 +21,7 @@ bool CQuorixApp::InitInstance() {
     LoadPortSettings(m_strAppDir, &m_nPort, &m_nBaud);
     ApplyStartOptions();
     m_pMainWnd = std::make_unique<CMainFrame>(m_nPort, m_nBaud, m_strAppDir);
+    m_pMainWnd->SetPrintPreparation(true);
     // Sized to the screen first, so that the window fills it also where no window manager
     // carries out the maximising (a bare X server such as Xvfb).
     if (QScreen* screen = m_pMainWnd->screen()) {

@@ -12,6 +12,8 @@
 
 #include "archive/ArchiveEntry.h"
 
+class QSqlDatabase;
+
 enum class ArchiveEngine { SQLite, PostgreSQL };
 
 // What the table shows: a text found in the location, device number or tester (any case for
@@ -96,6 +98,8 @@ public:
 private:
     CArchive(ArchiveEngine engine, QString target, QString connection);
     bool Migrate();
+    // Moves the rows of a version 2 archive into the tables of version 3.
+    bool MoveVersion2Rows(QSqlDatabase& db, QString* pError);
     bool Fail(const QString& what, const QString& detail);
 
     ArchiveEngine m_engine;

@@ -44,5 +44,62 @@ std::vector<QStringList> ArchiveMigrations(ArchiveEngine engine) {
         QStringLiteral("CREATE INDEX measurement_browse ON measurement "
                        "(measured_at, location, device_number, tester)"),
     };
-    return {v1, v2};
+    // Version 3: a smaller file. The three memo texts live once in memo_text (kind 1 location,
+    // 2 device number, 3 tester) and a measurement refers to them by id; the browsing index
+    // carries the ids, so a text filter is resolved on memo_text first and then reads the
+    // index alone. The measured values are ordered single-float keys (ArchiveValues.h), with
+    // exact_values holding a row's values as text when one is not a single float. The digest
+    // key has no index of its own in a file: a duplicate has the same instrument date, so the
+    // browsing index finds it (a server keeps a unique index: several writers share it). The
+    // rows are moved from measurement_v2 by the program (CArchive::Migrate), which then drops
+    // it.
+    QStringList v3 = {
+        QStringLiteral("CREATE TABLE memo_text ("
+                       " id %1,"
+                       " kind SMALLINT NOT NULL,"
+                       " text TEXT NOT NULL,"
+                       " UNIQUE (kind, text))")
+            .arg(key),
+        QStringLiteral("DROP INDEX measurement_browse"),
+        QStringLiteral("ALTER TABLE measurement RENAME TO measurement_v2"),
+    };
+    if (engine == ArchiveEngine::PostgreSQL) {
+        v3 << QStringLiteral("ALTER SEQUENCE measurement_id_seq RENAME TO measurement_v2_id_seq");
+    }
+    v3 << QStringLiteral(
+              "CREATE TABLE measurement ("
+              " id %1,"
+              " source SMALLINT NOT NULL,"
+              " measured_at BIGINT,"
+              " pc_time BIGINT NOT NULL,"
+              " device_number_id INTEGER NOT NULL,"
+              " tester_id INTEGER NOT NULL,"
+              " location_id INTEGER NOT NULL,"
+              " test_item SMALLINT NOT NULL,"
+              " current_code SMALLINT NOT NULL,"
+              " mode_code SMALLINT NOT NULL,"
+              " frequency_code SMALLINT,"
+              " spacing_code SMALLINT,"
+              " distance_a INTEGER,"
+              " distance_b INTEGER,"
+              " zx_key INTEGER,"
+              " rx_key INTEGER,"
+              " vx_key INTEGER,"
+              " rho_key INTEGER,"
+              " ix_key INTEGER,"
+              " phi_key INTEGER,"
+              " f1_hz DOUBLE PRECISION,"
+              " f2_hz DOUBLE PRECISION,"
+              " record_number SMALLINT,"
+              " entry_key BIGINT,"
+              " exact_values TEXT)")
+              .arg(key)
+       << QStringLiteral(
+              "CREATE INDEX measurement_browse ON measurement "
+              "(measured_at, location_id, device_number_id, tester_id)");
+    if (engine == ArchiveEngine::PostgreSQL) {
+        v3 << QStringLiteral(
+            "CREATE UNIQUE INDEX measurement_entry_key ON measurement (entry_key)");
+    }
+    return {v1, v2, v3};
 }

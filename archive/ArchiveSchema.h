@@ -8,3 +8,6 @@
 enum class ArchiveEngine;
 
 std::vector<QStringList> ArchiveMigrations(ArchiveEngine engine);
+
+// The version whose statements leave the rows in measurement_v2 for the program to move.
+constexpr int kMovedRowsVersion = 3;

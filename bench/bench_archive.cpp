@@ -1,8 +1,8 @@
 // bench_archive [--count N] [--archive TARGET]: the measurement archive with N measurements
 // (100,000 by default) in a fresh SQLite file, or in the archive TARGET given (a
 // postgresql:// URL; its measurement table is emptied first). Prints the insert rate in one
-// transaction, the size per measurement, and the time of what the archive window does when
-// it opens and filters: count the matches and fetch the first page of 200 rows.
+// transaction, the size per measurement (and per table and index), and the time of what the archive
+// window does when it opens and filters: count the matches and fetch the first page of 200 rows.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,11 +144,20 @@ int main(int argc, char* argv[]) {
             "(%.1f bytes of text)\n",
             static_cast<long long>(size), static_cast<double>(size) / count,
             static_cast<double>(size - textBytes) / count, static_cast<double>(textBytes) / count);
+        // Where the bytes go, when SQLite has its dbstat table.
+        if (q.exec(QStringLiteral("SELECT name, SUM(pgsize) FROM dbstat GROUP BY name "
+                                  "ORDER BY SUM(pgsize) DESC"))) {
+            while (q.next()) {
+                std::printf("  %-30s %6.1f bytes per measurement\n",
+                            q.value(0).toString().toUtf8().constData(),
+                            q.value(1).toDouble() / count);
+            }
+        }
     }
 
     std::printf("window queries, best of %d:\n", kRepeats);
     Report("all", WindowQueries(*archive, {}));
-    for (const char* text : {"sub123", "sub1", "qx0042", "T7"}) {
+    for (const char* text : {"sub123", "sub1", "qx0042", "T7", "0"}) {
         ArchiveFilter filter;
         filter.text = QString::fromLatin1(text);
         Report(QStringLiteral("text \"%1\"").arg(filter.text).toLatin1().constData(),

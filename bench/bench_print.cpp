@@ -4,8 +4,13 @@
 //   own     soffice --writer, from its start until its Writer window is shown;
 //   first   the print command with no LibreOffice running, until the preview is shown (the
 //           helper's start, LibreOffice's start, the document and the switch to the preview);
-//   second  the next print command, LibreOffice still running.
-// Usage: bench_print [rounds]   (default 5). Exits non-zero when a print fails.
+//   second  the next print command, LibreOffice still running;
+// then the operator's path, each with no LibreOffice running when the record is shown (which
+// makes LibreOffice ready in the background) and timed from 打印 to the preview shown:
+//   at once   打印 pressed as soon as the record is shown (it waits for the preparation);
+//   after N s 打印 pressed N seconds after the record is shown.
+// Usage: bench_print [rounds] [seconds]   (default 5 rounds, 5 s). Exits non-zero when a print
+// fails.
 
 #include <dirent.h>
 #include <signal.h>
@@ -22,10 +27,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/OfficeLocation.h"
+#include "export/PrintHelper.h"
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 
@@ -139,13 +146,14 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? std::max(0, atoi(argv[2])) : 5;
 
     const std::optional<std::string> office = FindOfficeProgramDir(DefaultOfficeSearch());
     if (!office) {
         fprintf(stderr, "bench_print: LibreOffice is not installed\n");
         return 1;
     }
-    if (CPrintJob::HelperPath().isEmpty()) {
+    if (PrintHelperPath().isEmpty()) {
         fprintf(stderr, "bench_print: quorix-print is not built\n");
         return 1;
     }
@@ -184,10 +192,9 @@ int main(int argc, char* argv[]) {
         failures.push_back(request);
         return BoxAnswer::Ok;
     });
-    CPrintJob job(nullptr);
     bool finished = false;
-    QObject::connect(&job, &CPrintJob::Finished, [&finished](bool) { finished = true; });
-    auto print = [&job, &finished](const QString& text) -> qint64 {
+    // One print command of job, from 打印 to its end.
+    auto print = [&finished](CPrintJob& job, const QString& text) -> qint64 {
         finished = false;
         QElapsedTimer timer;
         timer.start();
@@ -197,31 +204,55 @@ int main(int argc, char* argv[]) {
         }
         return timer.elapsed();
     };
+    auto newJob = [&finished] {
+        auto job = std::make_unique<CPrintJob>(nullptr);
+        QObject::connect(job.get(), &CPrintJob::Finished, [&finished](bool) { finished = true; });
+        return job;
+    };
     const QByteArray pipeMark =
         QByteArray("--accept=pipe,name=") + OfficePipeName(*office).c_str() + ";urp;";
     const QString record = QStringLiteral(
         "     接地阻抗/3A/双频\r\n\r\n         Rx=1.215kΩ\r\n         Zx=1.234kΩ\r\n"
         "         Vx=12.35V\r\n         Ix=2.980A\r\n         φ=10.00°\r\n    2025-03-09 08:05:07");
+    // The operator's path: a new session shows the record, 打印 follows after delayMs.
+    auto operatorPrint = [&](int delayMs) -> qint64 {
+        std::unique_ptr<CPrintJob> job = newJob();
+        job->Prepare();
+        Wait(delayMs);
+        const qint64 elapsed = print(*job, record);
+        job.reset();
+        EndProcesses(pipeMark);
+        return elapsed;
+    };
 
-    std::vector<qint64> own, first, second;
-    printf("round  own start  first preview  second preview  (ms)\n");
+    std::vector<qint64> own, first, second, atOnce, later;
+    printf("round  own start  first preview  second preview  at once  after %d s  (ms)\n", seconds);
     for (int round = 1; round <= rounds; ++round) {
         own.push_back(OwnStart(display, soffice));
-        first.push_back(print(record));
-        second.push_back(print(record));
+        std::unique_ptr<CPrintJob> job = newJob();
+        first.push_back(print(*job, record));
+        second.push_back(print(*job, record));
+        job.reset();
         EndProcesses(pipeMark);
-        printf("%5d  %9lld  %13lld  %14lld\n", round, static_cast<long long>(own.back()),
-               static_cast<long long>(first.back()), static_cast<long long>(second.back()));
+        atOnce.push_back(operatorPrint(0));
+        later.push_back(operatorPrint(seconds * 1000));
+        printf("%5d  %9lld  %13lld  %14lld  %7lld  %9lld\n", round,
+               static_cast<long long>(own.back()), static_cast<long long>(first.back()),
+               static_cast<long long>(second.back()), static_cast<long long>(atOnce.back()),
+               static_cast<long long>(later.back()));
         fflush(stdout);
     }
     const qint64 ownMedian = Median(own);
-    const qint64 firstMedian = Median(first);
-    printf("median %8lld  %13lld  %14lld\n", static_cast<long long>(ownMedian),
-           static_cast<long long>(firstMedian), static_cast<long long>(Median(second)));
+    auto ratio = [ownMedian](qint64 value) {
+        return ownMedian > 0 ? static_cast<double>(value) / static_cast<double>(ownMedian) : 0.0;
+    };
+    printf("median %8lld  %13lld  %14lld  %7lld  %9lld\n", static_cast<long long>(ownMedian),
+           static_cast<long long>(Median(first)), static_cast<long long>(Median(second)),
+           static_cast<long long>(Median(atOnce)), static_cast<long long>(Median(later)));
     printf(
-        "first preview / own start: %.2f (target <= 1.5); second preview: %lld ms (target <= "
-        "300)\n",
-        ownMedian > 0 ? static_cast<double>(firstMedian) / static_cast<double>(ownMedian) : 0.0,
+        "first preview / own start (target <= 1.5): cold %.2f, at once %.2f, after %d s %.2f;"
+        " second preview: %lld ms (target <= 300)\n",
+        ratio(Median(first)), ratio(Median(atOnce)), seconds, ratio(Median(later)),
         static_cast<long long>(Median(second)));
     XCloseDisplay(display);
     for (const BoxRequest& failure : failures) {

@@ -112,6 +112,7 @@ public:
 
     // The form's own size, at scale 1.
     QSize sizeHint() const override;
+
     // How much the form is enlarged: 1, or more in steps of an eighth while it fits the window.
     double FormScale() const { return m_dScale; }
 
@@ -161,6 +162,10 @@ public:
     QGroupBox* m_groupHistory = nullptr;
     QLabel* m_staticHistoryCount = nullptr;
     QLabel* m_staticScreen = nullptr;
+
+signals:
+    // The status panel shows a record worth printing: a measurement result or a stored record.
+    void RecordShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

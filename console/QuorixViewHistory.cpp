@@ -140,4 +140,5 @@ void CQuorixView::OnHistoryRecord(std::span<const uint8_t> payload) {
     }
     ShowScreen(ToQString(RecordScreen(*record, m_strRecordTime.toStdString())));
     m_btnPrint->setEnabled(true);
+    emit RecordShown();
 }

@@ -181,6 +181,7 @@ void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
     m_btnPrint->setEnabled(true);
     m_btnSave->setEnabled(true);
     m_btnStart->setEnabled(true);
+    emit RecordShown();
 }
 
 void CQuorixView::OnPowerError(uint8_t p0) {

@@ -1,13 +1,10 @@
 #include "export/PrintJob.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
 #include <QWidget>
+#include <algorithm>
 
-#include "export/OfficeLocation.h"
+#include "export/OfficeWarmup.h"
 #include "export/PrintStatus.h"
 #include "export/RecordFile.h"
 #include "export/RecordPreview.h"
@@ -53,14 +50,21 @@ QString LastLine(const QByteArray& output) {
 
 }  // namespace
 
-CPrintJob::CPrintJob(QWidget* parent) : QObject(parent), m_parent(parent) {
+CPrintJob::CPrintJob(QWidget* parent)
+    : QObject(parent), m_parent(parent), m_warmup(new COfficeWarmup(this)) {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &CPrintJob::OnTimeLimit);
+    connect(m_warmup, &COfficeWarmup::Ready, this, [this] {
+        if (m_bWaiting) {
+            m_bWaiting = false;
+            StartHelper();
+        }
+    });
 }
 
 CPrintJob::~CPrintJob() {
     // The window closes without waiting: the helper is ended (asked first, so that it removes
-    // its files), LibreOffice runs on.
+    // its files), LibreOffice runs on once it has shown a preview.
     if (m_process != nullptr) {
         m_process->disconnect(this);
         m_process->terminate();
@@ -69,62 +73,66 @@ CPrintJob::~CPrintJob() {
             m_process->waitForFinished(1000);
         }
     }
+    EndSession();
 }
 
 qint64 CPrintJob::HelperProcessId() const {
     return m_process != nullptr ? m_process->processId() : 0;
 }
 
-QString CPrintJob::HelperPath() {
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate :
-         {dir + u'/' + kHelperName, dir + QStringLiteral("/../libexec/quorix/") + kHelperName}) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable()) {
-            return info.absoluteFilePath();
-        }
+void CPrintJob::Prepare() {
+    // Once a print has gone to LibreOffice, that print starts it: a preparation beside it could
+    // only race it.
+    if (!m_bPrinted) {
+        m_warmup->Start(m_timeLimit);
     }
-    return QStandardPaths::findExecutable(kHelperName);
+}
+
+void CPrintJob::EndSession() {
+    m_warmup->EndSession(m_bShown);
 }
 
 void CPrintJob::Start(const QString& panelText) {
-    if (m_process != nullptr) {
+    if (IsRunning()) {
         ShowMessage(
             m_parent,
             QStringLiteral("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
         return;
     }
-    const std::optional<std::string> office = FindOfficeProgramDir(DefaultOfficeSearch());
-    const QString helper = office ? HelperPath() : QString();
-    if (helper.isEmpty()) {
+    m_helper = FindPrintHelper();
+    if (!m_helper) {
         // No LibreOffice here (or a program built without it): Qt's own preview.
         ShowRecordPreview(m_parent, panelText);
         emit Finished(true);
         return;
     }
-
-    const QString programDir = QString::fromStdString(*office);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The helper loads the UNO libraries of the installation found, wherever that is.
-    const QString libraries = environment.value(QStringLiteral("LD_LIBRARY_PATH"));
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                       libraries.isEmpty() ? programDir : programDir + u':' + libraries);
-
-    m_process = new QProcess(this);
-    m_process->setProcessEnvironment(environment);
-    m_process->setProgram(helper);
-    // The helper reports a LibreOffice that does not answer itself, a little before the limit.
-    const auto helperDeadline = m_timeLimit - m_timeLimit / 6;
-    m_process->setArguments({QStringLiteral("--office"), programDir,
-                             QStringLiteral("--deadline-ms"),
-                             QString::number(helperDeadline.count())});
-    connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
+    m_strRecord = panelText;
+    m_bPrinted = true;
     emit StatusText(StartingText(), 0);
     m_limit.start(m_timeLimit);
+    if (m_warmup->IsPending()) {
+        // LibreOffice is being started already: a second start would only race it.
+        m_bWaiting = true;
+        return;
+    }
+    StartHelper();
+}
+
+void CPrintJob::StartHelper() {
+    m_process = new QProcess(this);
+    m_process->setProcessEnvironment(m_helper->Environment());
+    m_process->setProgram(m_helper->program);
+    // The helper reports a LibreOffice that does not answer itself, a little before the limit
+    // (of which the wait for the preparation may have taken a part).
+    // (A coarse timer may count a little past the limit itself.)
+    const std::chrono::milliseconds remaining{
+        std::clamp<qint64>(m_limit.remainingTime(), 6, static_cast<qint64>(m_timeLimit.count()))};
+    m_process->setArguments(m_helper->Arguments({}, remaining - remaining / 6));
+    connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
     m_process->start();
     if (m_process != nullptr) {
-        m_process->write(RecordLines(panelText).join(u'\n').toUtf8());
+        m_process->write(RecordLines(m_strRecord).join(u'\n').toUtf8());
         m_process->closeWriteChannel();
     }
 }
@@ -133,6 +141,7 @@ void CPrintJob::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) 
     const QString line = LastLine(m_process->readAllStandardOutput());
     const QString errors = LastLine(m_process->readAllStandardError());
     if (exitStatus == QProcess::NormalExit && exitCode == kPrintShown) {
+        m_bShown = true;
         Done(true, QString());
         emit StatusText(
             line.isEmpty() ? QStringLiteral("测试记录已在 LibreOffice 打印预览中打开。") : line,
@@ -159,7 +168,7 @@ void CPrintJob::OnHelperError(QProcess::ProcessError error) {
 }
 
 void CPrintJob::OnTimeLimit() {
-    if (m_process == nullptr) {
+    if (!IsRunning()) {
         return;
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
@@ -170,6 +179,7 @@ void CPrintJob::OnTimeLimit() {
 
 void CPrintJob::Done(bool shown, const QString& message) {
     m_limit.stop();
+    m_bWaiting = false;
     if (m_process != nullptr) {
         QProcess* process = m_process;
         m_process = nullptr;

@@ -6,9 +6,26 @@
 //
 // It reads the record from its standard input, UTF-8, one line of the record per line (LF),
 // opens it in a new LibreOffice Writer document and shows that in print preview. Without
-// --office it looks for LibreOffice itself. It loads the UNO libraries of that installation, so
+// --office it looks for LibreOffice itself.
+//
+//   quorix-print --prepare [--office PROGRAM_DIR] [--deadline-ms N]
+//
+// makes that LibreOffice ready ahead of the first print: starts it listening when it is not
+// running (writing the line kPrepareStartingLine just before, kPrepareListeningLine once it
+// answers) and loads Writer into it without showing anything. Status kPrintShown: ready.
+//
+//   quorix-print --end-unused [--starting] [--office PROGRAM_DIR] [--deadline-ms N]
+//
+// ends that LibreOffice if it shows no window (with --starting it is being started: waits for
+// it). Status kPrintShown: ended, or nothing to end.
+// It loads the UNO libraries of that installation, so
 // LD_LIBRARY_PATH must name its program folder (the program sets it; by hand, e.g.
 // LD_LIBRARY_PATH=/usr/lib/libreoffice/program quorix-print < record.txt).
+
+// The lines of --prepare before it starts LibreOffice, and once LibreOffice answers on the pipe
+// (a print may go ahead from then on; Writer is loaded after it).
+inline constexpr char kPrepareStartingLine[] = "starting LibreOffice";
+inline constexpr char kPrepareListeningLine[] = "LibreOffice listening";
 
 enum PrintStatus : int {
     kPrintShown = 0,          // the document is shown in print preview

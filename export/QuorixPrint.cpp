@@ -1,8 +1,10 @@
 // quorix-print: opens the record read from standard input in a new LibreOffice Writer document
 // shown in print preview, and reports the outcome by its exit status and one line of text (see
-// PrintStatus.h). The program runs it as a separate process, so that a LibreOffice that starts
-// slowly, hangs or is missing never holds up the program's window. The only executable that
-// loads LibreOffice's UNO libraries; the program hands it their folder in LD_LIBRARY_PATH.
+// PrintStatus.h). With --prepare it makes LibreOffice ready for a print ahead of need; with
+// --end-unused it ends a LibreOffice that shows no window. The program runs it as a separate
+// process, so that a LibreOffice that starts slowly, hangs or is missing never holds up the
+// program's window. The only executable that loads LibreOffice's UNO libraries; the program hands
+// it their folder in LD_LIBRARY_PATH.
 
 #include <signal.h>
 #include <unistd.h>
@@ -50,8 +52,18 @@ void OnEndSignal(int signal) {
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "quorix-print: " << problem << "\n"
-              << "usage: quorix-print [--office PROGRAM_DIR] [--deadline-ms N] < record.txt\n";
+              << "usage: quorix-print [--office PROGRAM_DIR] [--deadline-ms N] < record.txt\n"
+              << "       quorix-print --prepare [--office PROGRAM_DIR] [--deadline-ms N]\n"
+              << "       quorix-print --end-unused [--starting] [--office PROGRAM_DIR] "
+                 "[--deadline-ms N]\n";
     Report(kPrintUsage, "quorix-print: " + problem);
+}
+
+// A line heard by the program as soon as it is written, before the report.
+void Say(const char* line) {
+    fputs(line, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -77,12 +89,20 @@ int main(int argc, char* argv[]) {
     }
     std::optional<std::string> office;
     long deadlineMs = kDefaultDeadlineMs;
+    enum class Mode { Print, Prepare, EndUnused } mode = Mode::Print;
+    bool starting = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--office" || arg == "--deadline-ms") && i + 1 >= argc) {
             Usage(arg + " needs a value");
         }
-        if (arg == "--office") {
+        if (arg == "--prepare" && mode == Mode::Print) {
+            mode = Mode::Prepare;
+        } else if (arg == "--end-unused" && mode == Mode::Print) {
+            mode = Mode::EndUnused;
+        } else if (arg == "--starting") {
+            starting = true;
+        } else if (arg == "--office") {
             office = argv[++i];
         } else if (arg == "--deadline-ms") {
             char* end = nullptr;
@@ -94,6 +114,9 @@ int main(int argc, char* argv[]) {
             Usage("unknown argument " + arg);
         }
     }
+    if (starting && mode != Mode::EndUnused) {
+        Usage("--starting goes with --end-unused");
+    }
 
     const auto started = std::chrono::steady_clock::now();
     std::thread([started, deadlineMs] {
@@ -102,9 +125,12 @@ int main(int argc, char* argv[]) {
                                    " 秒内没有响应（" + g_writerStage.load() + "）。");
     }).detach();
 
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (std::cin.bad()) {
-        Usage("cannot read the record from standard input");
+    std::string text;
+    if (mode == Mode::Print) {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            Usage("cannot read the record from standard input");
+        }
     }
 
     if (!office) {
@@ -115,7 +141,20 @@ int main(int argc, char* argv[]) {
     } else if (!IsOfficeProgramDir(*office)) {
         Report(kPrintOfficeMissing, "未找到 LibreOffice：" + *office + " 中没有 soffice。");
     }
-    const WriterResult result =
-        OpenRecordInPrintPreview(*office, OfficePipeName(*office), SplitLines(text));
+    const std::string pipe = OfficePipeName(*office);
+    WriterResult result;
+    switch (mode) {
+        case Mode::Print:
+            result = OpenRecordInPrintPreview(*office, pipe, SplitLines(text));
+            break;
+        case Mode::Prepare:
+            result = PrepareOffice(
+                *office, pipe, [] { Say(kPrepareStartingLine); },
+                [] { Say(kPrepareListeningLine); });
+            break;
+        case Mode::EndUnused:
+            result = EndUnusedOffice(*office, pipe, starting);
+            break;
+    }
     Report(result.status, result.detail);
 }

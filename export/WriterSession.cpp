@@ -8,6 +8,7 @@
 #include <chrono>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -19,11 +20,14 @@
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
 #include <thread>
@@ -234,19 +238,27 @@ struct Made {
     uno::Reference<frame::XModel> model;
 };
 
-// The LibreOffice listening on pipe, started when none does. A started soffice that ends with
-// success has handed the request to a LibreOffice running with the same profile, which opens
-// the pipe itself; one that fails is reported.
+OUString PipeUrl(const std::string& pipe) {
+    return FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+}
+
+// The LibreOffice listening on pipe, started when none does (onStarting runs just before). A
+// started soffice that ends with success has handed the request to a LibreOffice running with
+// the same profile, which opens the pipe itself; one that fails is reported.
 uno::Reference<uno::XComponentContext> Connect(const uno::Reference<uno::XComponentContext>& local,
                                                const std::string& programDir,
-                                               const std::string& pipe) {
-    const OUString url = FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+                                               const std::string& pipe,
+                                               const std::function<void()>& onStarting) {
+    const OUString url = PipeUrl(pipe);
     const uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
     g_writerStage = "连接 LibreOffice";
     if (uno::Reference<uno::XComponentContext> remote = Resolve(resolver, url); remote.is()) {
         return remote;
     }
     g_writerStage = "启动 LibreOffice";
+    if (onStarting) {
+        onStarting();
+    }
     pid_t pid = StartOffice(programDir, pipe);
     for (;;) {
         if (uno::Reference<uno::XComponentContext> remote = Resolve(resolver, url); remote.is()) {
@@ -269,7 +281,7 @@ uno::Reference<uno::XComponentContext> Connect(const uno::Reference<uno::XCompon
 Made MakeDocument(const uno::Reference<uno::XComponentContext>& local,
                   const std::string& programDir, const std::string& pipe,
                   const RecordFile& record) {
-    const uno::Reference<uno::XComponentContext> remote = Connect(local, programDir, pipe);
+    const uno::Reference<uno::XComponentContext> remote = Connect(local, programDir, pipe, {});
     g_writerStage = "创建文档";
     beans::PropertyValue arguments[2];
     arguments[0].Name = "AsTemplate";
@@ -329,6 +341,40 @@ void ShowInPrintPreview(const uno::Reference<uno::XComponentContext>& context,
     Unmodified(model);
 }
 
+// Loads Writer into LibreOffice by making a hidden blank text document and closing it again:
+// the record's document then opens as fast as in a LibreOffice that has shown one before.
+void LoadWriter(const uno::Reference<uno::XComponentContext>& remote) {
+    g_writerStage = "加载 Writer";
+    beans::PropertyValue hidden;
+    hidden.Name = "Hidden";
+    hidden.Value <<= true;
+    const uno::Reference<util::XCloseable> document(
+        frame::Desktop::create(remote)->loadComponentFromURL(
+            "private:factory/swriter", "_blank", 0,
+            uno::Sequence<beans::PropertyValue>(&hidden, 1)),
+        uno::UNO_QUERY);
+    if (!document.is()) {
+        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+    }
+    document->close(true);
+}
+
+// Whether any window of LibreOffice is shown (a document, or its start centre).
+bool ShowsWindow(const uno::Reference<frame::XDesktop2>& desktop) {
+    const uno::Reference<frame::XFrames> frames = desktop->getFrames();
+    for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
+        uno::Reference<frame::XFrame> frame(frames->getByIndex(i), uno::UNO_QUERY);
+        if (!frame.is()) {
+            continue;
+        }
+        const uno::Reference<awt::XWindow2> window(frame->getContainerWindow(), uno::UNO_QUERY);
+        if (window.is() && window->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::string& pipe,
@@ -351,6 +397,67 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
             ShowInPrintPreview(made.office, made.model);
             return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
         }
+    } catch (const Failure& failure) {
+        return failure.Result();
+    } catch (const uno::Exception& e) {
+        return {kPrintFailed, ToUtf8(e.Message)};
+    }
+}
+
+WriterResult PrepareOffice(const std::string& programDir, const std::string& pipe,
+                           const std::function<void()>& onStarting,
+                           const std::function<void()>& onListening) {
+    try {
+        const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
+        for (int attempt = 0;; ++attempt) {
+            try {
+                const uno::Reference<uno::XComponentContext> remote =
+                    Connect(local, programDir, pipe, onStarting);
+                onListening();
+                LoadWriter(remote);
+                return {kPrintShown, "LibreOffice 已就绪。"};
+            } catch (const lang::DisposedException&) {
+                if (attempt > 0) {
+                    throw;
+                }
+            }
+        }
+    } catch (const Failure& failure) {
+        return failure.Result();
+    } catch (const uno::Exception& e) {
+        return {kPrintFailed, ToUtf8(e.Message)};
+    }
+}
+
+WriterResult EndUnusedOffice(const std::string& programDir, const std::string& pipe,
+                             bool starting) {
+    try {
+        const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
+        const uno::Reference<bridge::XUnoUrlResolver> resolver =
+            bridge::UnoUrlResolver::create(local);
+        g_writerStage = "连接 LibreOffice";
+        uno::Reference<uno::XComponentContext> remote;
+        while (!(remote = Resolve(resolver, PipeUrl(pipe))).is()) {
+            if (!starting) {
+                return {kPrintShown, "没有 LibreOffice 在运行。"};
+            }
+            std::this_thread::sleep_for(kRetry);
+        }
+        g_writerStage = "结束 LibreOffice";
+        const uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(remote);
+        // A document still being loaded holds the end back: asked again until it is done.
+        for (;;) {
+            if (ShowsWindow(desktop)) {
+                return {kPrintShown, "LibreOffice 显示着窗口，继续运行。"};
+            }
+            if (desktop->terminate()) {
+                return {kPrintShown, "LibreOffice 已结束。"};
+            }
+            std::this_thread::sleep_for(kRetry * 5);
+        }
+    } catch (const lang::DisposedException&) {
+        // The connection went with LibreOffice.
+        return {kPrintShown, "LibreOffice 已结束。"};
     } catch (const Failure& failure) {
         return failure.Result();
     } catch (const uno::Exception& e) {

@@ -6,6 +6,7 @@
 // takes the start request over). Plain C++ without Qt.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,15 @@ void RemoveRecordFile();
 // marked as modified. Starts that LibreOffice when none listens.
 WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::string& pipe,
                                       const std::vector<std::string>& lines);
+
+// Makes the LibreOffice listening on pipe ready for a print before one is asked for: starts it
+// when none listens (onStarting runs just before, onListening once it answers) and loads Writer
+// into it, showing nothing.
+WriterResult PrepareOffice(const std::string& programDir, const std::string& pipe,
+                           const std::function<void()>& onStarting,
+                           const std::function<void()>& onListening);
+
+// Ends the LibreOffice listening on pipe if it shows no window. With starting, one is being
+// started: its pipe is waited for (the caller's deadline bounds the wait); otherwise a pipe
+// nobody listens on means there is nothing to end.
+WriterResult EndUnusedOffice(const std::string& programDir, const std::string& pipe, bool starting);

@@ -16,7 +16,7 @@ cmake --install "$build" --prefix "$stage/usr" >/dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
 
 share=$stage/usr/share
-for file in usr/bin/quorix usr/bin/quorix-sim usr/bin/quorix-print usr/bin/quorix-cli \
+for file in usr/bin/quorix usr/bin/quorix-sim usr/libexec/quorix/quorix-print usr/bin/quorix-cli \
     usr/share/applications/org.quorix.Quorix.desktop \
     usr/share/metainfo/org.quorix.Quorix.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/quorix.svg \
@@ -43,7 +43,7 @@ rm -f "$build"/quorix_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/quorix_"$version"_*.deb)
 listing=$(dpkg -c "$deb")
-for file in usr/bin/quorix usr/bin/quorix-sim usr/bin/quorix-print usr/bin/quorix-cli \
+for file in usr/bin/quorix usr/bin/quorix-sim usr/libexec/quorix/quorix-print usr/bin/quorix-cli \
     usr/share/applications/org.quorix.Quorix.desktop usr/share/man/man1/quorix.1.gz \
     usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html; do
     grep -q " \./$file\$" <<<"$listing" || fail "$deb lacks /$file"

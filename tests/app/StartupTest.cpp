@@ -184,6 +184,8 @@ TEST_F(AppFixture, CommandLineDeviceIsOpenedAsTheConfiguredPort) {
     const std::string device = std::filesystem::read_symlink(PortsDir() + "/com2").string();
     CQuorixApp app(AppDir(), {{}, QString::fromStdString(device), {}, {}});
     ASSERT_TRUE(app.InitInstance());
+    // The program's window makes LibreOffice ready once a record is shown.
+    EXPECT_TRUE(app.GetMainWnd()->GetPrintPreparation());
     EXPECT_EQ(app.m_nPort, 4);
     EXPECT_EQ(app.GetMainWnd()->GetPaneText(app.GetMainWnd()->m_nPanePort),
               QStringLiteral("COM4已打开，波特率为9600bps"));

@@ -13,7 +13,7 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
 mkdir -p "$work/ro" "$work/rw" "$work/home" "$work/ports"
 # Ports that cannot be opened, never the machine's own serial ports.

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,6 +192,47 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
     EXPECT_EQ(byLocation[0].location, QStringLiteral("South 100%"));
 }
 
+TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {
+    // φ across zero, Vx and ρ sorted together, values that are not single floats among them.
+    const std::vector<double> phis = {-20.5, 3.25, -0.0125, 0.0, 17.0, -1.0 / 3.0};
+    std::vector<ArchiveEntry> entries;
+    for (std::size_t i = 0; i < phis.size(); ++i) {
+        ArchiveEntry e = SampleEntry(QStringLiteral("P%1").arg(i), Day(2024, 2, 1 + int(i)), 1);
+        e.phiDegrees = phis[i];
+        e.vxVolts = 10.0 - static_cast<double>(i);
+        entries.push_back(e);
+    }
+    entries[1].testItem = 5;
+    entries[1].vxVolts.reset();
+    entries[1].rhoOhmMetres = 0.5;
+    // The same text as a tester and as a location.
+    entries[2].tester = QStringLiteral("P0");
+    ASSERT_EQ(m_archive->InsertAll(entries), static_cast<int>(entries.size()));
+
+    std::vector<double> expected = phis;
+    std::sort(expected.begin(), expected.end());
+    std::vector<double> got;
+    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Phi, false}, 0, 100)) {
+        got.push_back(e.phiDegrees);
+    }
+    EXPECT_EQ(got, expected);
+
+    std::vector<QString> byVx;
+    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Vx, true}, 0, 100)) {
+        byVx.push_back(e.location);
+    }
+    EXPECT_EQ(byVx, (std::vector<QString>{QStringLiteral("P0"), QStringLiteral("P2"),
+                                          QStringLiteral("P3"), QStringLiteral("P4"),
+                                          QStringLiteral("P5"), QStringLiteral("P1")}));
+
+    EXPECT_EQ(m_archive->Count(AtLocation(QStringLiteral("P0"))), 1);
+    EXPECT_EQ(m_archive->Count(Filter(QStringLiteral("P0"))), 2);
+    const auto byTester = m_archive->Fetch({}, {ArchiveSortKey::Tester, false}, 0, 1);
+    ASSERT_EQ(byTester.size(), 1u);
+    EXPECT_EQ(byTester[0].tester, QStringLiteral("P0"));
+    EXPECT_EQ(byTester[0].location, QStringLiteral("P2"));
+}
+
 TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
     std::vector<ArchiveEntry> entries = {SampleEntry(QStringLiteral("a"), Day(2024, 1, 1), 1),
                                          SampleEntry(QStringLiteral("b"), Day(2024, 1, 2), 2),
@@ -205,13 +247,13 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
 TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
     ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
-    EXPECT_EQ(m_archive->SchemaVersion(), 2);
+    EXPECT_EQ(m_archive->SchemaVersion(), 3);
     m_archive.reset();
 
     QString error;
     m_archive = CArchive::Open(m_target, &error);
     ASSERT_TRUE(m_archive) << error.toStdString();
-    EXPECT_EQ(m_archive->SchemaVersion(), 2);
+    EXPECT_EQ(m_archive->SchemaVersion(), 3);
     EXPECT_EQ(m_archive->Count(), 1);
 
     {
@@ -265,7 +307,7 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     QString error;
     auto archive = CArchive::Open(file, &error);
     ASSERT_TRUE(archive) << error.toStdString();
-    EXPECT_EQ(archive->SchemaVersion(), 2);
+    EXPECT_EQ(archive->SchemaVersion(), 3);
     const auto rows = archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].zxOhms, 1.5);

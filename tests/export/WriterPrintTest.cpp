@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "export/OfficeLocation.h"
+#include "export/OfficeWarmup.h"
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
@@ -350,6 +351,105 @@ TEST_F(WriterPrintTest, LibreOfficeThatFailsToStartIsReported) {
     EXPECT_EQ(LeftFiles(), QStringList());
 }
 
+// The LibreOffice processes (soffice.bin itself, not its launcher) listening on the test's pipe.
+size_t OfficeInstances(const OfficeEnvironment& office) {
+    size_t count = 0;
+    for (const pid_t pid : office.OfficeProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin") {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A print pressed while LibreOffice is being made ready waits for that instead of being refused
+// or starting a LibreOffice of its own, and opens exactly one preview. That LibreOffice, having
+// shown a preview, runs on after the session; a later session's preparation finds it running
+// and leaves it so.
+TEST_F(WriterPrintTest, PrintDuringPreparationOpensOnePreviewInTheLibreOfficePrepared) {
+    m_job->Prepare();
+    COfficeWarmup* warmup = m_job->Warmup();
+    ASSERT_TRUE(warmup->IsRunning());
+    m_job->Start(kResultScreen);
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+    EXPECT_TRUE(m_job->IsWaiting());
+    EXPECT_EQ(m_job->HelperProcessId(), 0) << "the print did not wait for the preparation";
+    // A second print meanwhile is refused as before.
+    m_job->Start(kResultScreen);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].text.startsWith(QStringLiteral("LibreOffice 正在启动")));
+    m_boxes.clear();
+
+    ASSERT_TRUE(WaitFor([this] { return !m_finished.empty(); }, 120000));
+    EXPECT_EQ(m_finished, std::vector<bool>{true}) << Boxes();
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+    // The preparation may still be loading Writer beside the print.
+    ASSERT_TRUE(WaitFor([warmup] { return !warmup->IsRunning(); }, 60000));
+    EXPECT_TRUE(warmup->StartedOffice());
+    EXPECT_EQ(OfficeInstances(m_office), 1u);
+    const std::vector<uno::Reference<frame::XModel>> documents = OfficeView(m_office).Documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(Paragraphs(documents[0]), kResultLines);
+    EXPECT_EQ(ViewName(documents[0]), QStringLiteral("PrintPreview"));
+    EXPECT_TRUE(WindowVisible(documents[0]));
+
+    m_job.reset();
+    auto next = std::make_unique<CPrintJob>(nullptr);
+    next->Prepare();
+    ASSERT_TRUE(WaitFor([&next] { return !next->Warmup()->IsRunning(); }, 60000));
+    EXPECT_FALSE(next->Warmup()->StartedOffice());
+    next.reset();
+    Wait(5000);
+    EXPECT_EQ(OfficeInstances(m_office), 1u) << "the LibreOffice that showed a preview was ended";
+    EXPECT_EQ(OfficeView(m_office).Documents().size(), 1u);
+
+    // A record shown once a print has gone to LibreOffice prepares nothing beside it.
+    m_office.Stop();
+    auto printing = std::make_unique<CPrintJob>(nullptr);
+    printing->Start(kResultScreen);
+    printing->Prepare();
+    EXPECT_FALSE(printing->Warmup()->WasStarted());
+    ASSERT_TRUE(WaitFor([&printing] { return !printing->IsRunning(); }, 120000));
+    EXPECT_EQ(OfficeInstances(m_office), 1u);
+    EXPECT_EQ(OfficeView(m_office).Documents().size(), 1u);
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+}
+
+// A LibreOffice started ahead of need that never showed a document does not outlive the
+// session, whether the session ends after the preparation or during it; ending the session
+// takes a moment only.
+TEST_F(WriterPrintTest, PreparedLibreOfficeThatShowedNothingIsEndedWithTheSession) {
+    const struct {
+        const char* name;
+        bool waitUntilReady;
+    } cases[] = {{"after the preparation", true}, {"during the preparation", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OfficeInstances(m_office), 0u);
+        auto job = std::make_unique<CPrintJob>(nullptr);
+        job->Prepare();
+        if (c.waitUntilReady) {
+            ASSERT_TRUE(WaitFor([&job] { return !job->Warmup()->IsRunning(); }, 60000));
+            ASSERT_TRUE(job->Warmup()->StartedOffice());
+            ASSERT_EQ(OfficeInstances(m_office), 1u);
+        } else {
+            // Until LibreOffice has been started.
+            ASSERT_TRUE(WaitFor([this] { return !m_office.OfficeProcesses().empty(); }, 30000));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        job->EndSession();
+        EXPECT_LT(timer.elapsed(), 3000) << "ending the session waited";
+        job.reset();
+        EXPECT_TRUE(WaitFor([this] { return m_office.OfficeProcesses().empty(); }, 60000))
+            << "the unused LibreOffice runs on";
+        // Left to be ended by the fixture otherwise.
+        m_office.Stop();
+    }
+    EXPECT_TRUE(m_boxes.empty()) << Boxes();
+}
+
 // The helper on its own: wrong arguments and a folder without LibreOffice, each with its exit
 // status and one line.
 TEST(QuorixPrint, ReportsByExitStatusAndOneLine) {
@@ -369,6 +469,16 @@ TEST(QuorixPrint, ReportsByExitStatusAndOneLine) {
         {{QStringLiteral("--office"), QStringLiteral("/nonexistent/program")},
          3,
          QStringLiteral("未找到 LibreOffice：/nonexistent/program 中没有 soffice。")},
+        {{QStringLiteral("--prepare"), QStringLiteral("--office"),
+          QStringLiteral("/nonexistent/program")},
+         3,
+         QStringLiteral("未找到 LibreOffice：/nonexistent/program 中没有 soffice。")},
+        {{QStringLiteral("--starting")},
+         2,
+         QStringLiteral("quorix-print: --starting goes with --end-unused")},
+        {{QStringLiteral("--prepare"), QStringLiteral("--end-unused")},
+         2,
+         QStringLiteral("quorix-print: unknown argument --end-unused")},
     };
     for (const auto& c : cases) {
         QProcess process;

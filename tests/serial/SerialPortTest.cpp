@@ -528,6 +528,11 @@ TEST(SerialPortOrdinaryUser, PortHeldByAnotherProgramIsInUseAndNamesTheDevice) {
 }  // namespace
 
 TEST_F(SerialPortTest, FailingPollEndsTheMonitorLikeADeviceGoneAway) {
+#ifdef QUORIX_WITH_UBSAN
+    // UBSan checks a virtual call by probing memory through a pipe, which the descriptor
+    // limit below refuses: it would report the live owner as a bad object.
+    GTEST_SKIP() << "the descriptor limit starves UBSan's own memory probe";
+#endif
     const size_t threadsBefore = CountThreads();
     ASSERT_TRUE(Open(4));
     // poll() fails (EINVAL) for more descriptors than the process may have.

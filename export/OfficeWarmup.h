@@ -1,0 +1,71 @@
+#pragma once
+// LibreOffice made ready for the first print ahead of need. Starting LibreOffice and loading
+// Writer takes about a second; done in the background (quorix-print --prepare) as soon as there
+// is a record to print, it is over by the time the operator presses 打印. At most once per
+// session, and only where LibreOffice is installed. A LibreOffice started this way that has
+// shown no document is ended again when the session ends.
+
+#include <QObject>
+#include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <optional>
+
+#include "export/PrintHelper.h"
+
+class COfficeWarmup : public QObject {
+    Q_OBJECT
+public:
+    explicit COfficeWarmup(QObject* parent = nullptr);
+    // Ends the session (see EndSession) keeping nothing the operator has not seen.
+    ~COfficeWarmup() override;
+    COfficeWarmup(const COfficeWarmup&) = delete;
+    COfficeWarmup& operator=(const COfficeWarmup&) = delete;
+
+    // Starts the preparation, the first time only; returns at once. The helper is ended after
+    // timeLimit if it has not finished.
+    void Start(std::chrono::milliseconds timeLimit);
+
+    bool IsRunning() const { return m_process != nullptr; }
+    // Whether a print must still wait: the preparation runs and LibreOffice does not yet answer.
+    bool IsPending() const { return m_process != nullptr && !m_bReady; }
+    // Whether Start has been called.
+    bool WasStarted() const { return m_started; }
+    // Whether the preparation started a LibreOffice (rather than finding one running).
+    bool StartedOffice() const { return m_startedOffice; }
+    // The helper's process id while it runs; 0 otherwise.
+    qint64 HelperProcessId() const;
+
+    // The session ends: a preparation still running is ended, and a LibreOffice it started is
+    // ended too unless keepOffice (it has shown a document) or it shows a window. Returns at
+    // once: LibreOffice is ended by a helper of its own, left running in the background. Only
+    // the first call does anything.
+    void EndSession(bool keepOffice);
+
+signals:
+    // A print may go ahead: LibreOffice answers, or the preparation is over whatever its
+    // outcome. Once.
+    void Ready();
+    // The preparation is over.
+    void Finished();
+
+private:
+    // Takes in what the helper has written.
+    void ReadOutput(QProcess* process);
+    void OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void OnHelperError(QProcess::ProcessError error);
+    // Forgets the helper, ending it when it still runs; true when it had started LibreOffice
+    // and had not yet reported.
+    bool Forget();
+    // The preparation is over: Ready (unless said before), then Finished.
+    void Over();
+
+    std::optional<PrintHelper> m_helper;
+    QProcess* m_process = nullptr;
+    QTimer m_limit;
+    QByteArray m_output;
+    bool m_bReady = false;
+    bool m_started = false;
+    bool m_startedOffice = false;
+    bool m_ended = false;
+};
