@@ -83,7 +83,8 @@ std::optional<T> OptionalOf(const QVariant& v) {
     return static_cast<T>(v.toLongLong());
 }
 
-ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
+// Columns 0 to 13, the same in every schema version: the entry without its values.
+ArchiveEntry EntryHeadOf(const QSqlQuery& q) {
     ArchiveEntry e;
     e.id = q.value(0).toLongLong();
     e.source = static_cast<EntrySource>(q.value(1).toInt());
@@ -99,6 +100,11 @@ ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
     e.spacingCode = OptionalOf<uint8_t>(q.value(11));
     e.distanceA = OptionalOf<int>(q.value(12));
     e.distanceB = OptionalOf<int>(q.value(13));
+    return e;
+}
+
+ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
+    ArchiveEntry e = EntryHeadOf(q);
     e.zxOhms = RealOf(q.value(14));
     e.rxOhms = RealOf(q.value(15));
     if (e.IsResistivity()) {
@@ -120,21 +126,7 @@ ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
 }
 
 ArchiveEntry EntryOf(const QSqlQuery& q) {
-    ArchiveEntry e;
-    e.id = q.value(0).toLongLong();
-    e.source = static_cast<EntrySource>(q.value(1).toInt());
-    e.measuredAt = TimeOf(q.value(2));
-    e.pcTime = TimeOf(q.value(3));
-    e.deviceNumber = q.value(4).toString();
-    e.tester = q.value(5).toString();
-    e.location = q.value(6).toString();
-    e.testItem = static_cast<uint8_t>(q.value(7).toInt());
-    e.currentCode = static_cast<uint8_t>(q.value(8).toInt());
-    e.modeCode = static_cast<uint8_t>(q.value(9).toInt());
-    e.frequencyCode = OptionalOf<uint8_t>(q.value(10));
-    e.spacingCode = OptionalOf<uint8_t>(q.value(11));
-    e.distanceA = OptionalOf<int>(q.value(12));
-    e.distanceB = OptionalOf<int>(q.value(13));
+    ArchiveEntry e = EntryHeadOf(q);
     RowValues values = {ValueOfKey(q.value(14)), ValueOfKey(q.value(15)),
                         ValueOfKey(q.value(e.IsResistivity() ? 17 : 16)), ValueOfKey(q.value(18)),
                         ValueOfKey(q.value(19))};
