@@ -268,7 +268,7 @@ void CMainFrame::CreateStatusBar() {
 // every response and counts the progress frames in the receiver.
 void CMainFrame::CreateView() {
     m_pConsole = new CQuorixView(this);
-    m_pConsole->m_pProgressCount = &m_receiver.m_nProgressCount;
+    m_pConsole->m_pReceiver = &m_receiver;
     setCentralWidget(m_pConsole);
     m_pView = m_pConsole;
     connect(m_pConsole, &CQuorixView::RecordShown, this, &CMainFrame::OnRecordShown);

@@ -19,6 +19,7 @@
 #include "protocol/ResponseHandler.h"
 
 class CFwNumEdt;
+class CResponseReceiver;
 class QComboBox;
 class QFont;
 class QGroupBox;
@@ -129,9 +130,9 @@ public:
     CFwNumEdt* m_editTester = nullptr;
     CFwNumEdt* m_editLocation = nullptr;
     QTableWidget* m_listHistory = nullptr;
-    // The receiver's count of progress frames (the main window points this at it); every
-    // press of the start button zeroes it.
-    int* m_pProgressCount = nullptr;
+    // The receiver that owns the count of progress frames (the main window sets it); every
+    // press of the start button zeroes its count.
+    CResponseReceiver* m_pReceiver = nullptr;
     // The parameter block and the three memo texts of the run started last, kept with its
     // result in the archive.
     ParameterBlock m_runParameters;

@@ -13,6 +13,7 @@
 #include "console/QuorixView.h"
 #include "console/RunScreens.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/ResponseReceiver.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ QString CQuorixView::RunHeader() const {
 }
 
 void CQuorixView::OnStartMeasurement() {
-    if (m_pProgressCount != nullptr) {
-        *m_pProgressCount = 0;
+    if (m_pReceiver != nullptr) {
+        m_pReceiver->ZeroProgressCount();
     }
     const QString caption = m_btnStart->text();
 

@@ -52,13 +52,12 @@ constexpr DispatchEntry kDispatchTable[] = {
     {0xbb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnTestPreparing(p[0]); }},
     {0xcb, 12,
      [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
-         ++rx.m_nProgressCount;
-         h.OnTestProgress(p, rx.m_nProgressCount);
+         h.OnTestProgress(p, rx.CountProgressFrame());
      }},
     {0xdb, 22,
      [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
          h.OnTestResult(p);
-         rx.m_nProgressCount = 0;
+         rx.ZeroProgressCount();
      }},
     {0xeb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerError(p[0]); }},
     {0xfb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOutput(); }},

@@ -49,8 +49,12 @@ public:
 
     static constexpr int kBufferSize = 256;
 
-    // Progress frames since the last result or run start; the start button zeroes it.
-    int m_nProgressCount = 0;
+    // The receiver owns the count of progress frames since the last result or run start.
+    // Counts one more progress frame and returns the new count.
+    int CountProgressFrame() { return ++m_nProgressCount; }
+    int ProgressCount() const { return m_nProgressCount; }
+    // A result ends the count; the console's start button zeroes it too.
+    void ZeroProgressCount() { m_nProgressCount = 0; }
 
 private:
     // Examines the bytes stored so far: queues a completed frame, or drops a frame that
@@ -69,4 +73,6 @@ private:
 
     // Completed frames (whole frames, start to end byte) waiting for OnPortFrame.
     std::deque<std::vector<uint8_t>> m_frames;
+
+    int m_nProgressCount = 0;
 };

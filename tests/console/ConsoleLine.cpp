@@ -62,7 +62,7 @@ CConsoleOnLine::CConsoleOnLine(int nPort) : m_pty(m_ports.path, nPort) {
         return;
     }
     g_pDeviceLink = m_link.get();
-    m_view->m_pProgressCount = &m_owner->m_receiver.m_nProgressCount;
+    m_view->m_pReceiver = &m_owner->m_receiver;
     m_view->OnInitialUpdate();
     m_view->show();
     if (!QTest::qWaitForWindowExposed(m_view.get())) {

@@ -63,13 +63,15 @@ protected:
 
 TEST_F(RunView, MeasurementFromStartToResultAndBack) {
     CQuorixView& v = *c.m_view;
-    int& count = c.m_owner->m_receiver.m_nProgressCount;
-    count = 7;  // left over from an earlier run: the press zeroes it
+    CResponseReceiver& rx = c.m_owner->m_receiver;
+    for (int i = 0; i < 7; ++i) {
+        rx.CountProgressFrame();  // left over from an earlier run: the press zeroes it
+    }
     Click(v.m_btnStart);
     // 接地阻抗, 3A, 双频, 45/55Hz, 等距, 20 m.
     EXPECT_EQ(c.NextFrame(), (Bytes{0x24, 0xb2, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00, 0x14,
                                     0x00, 0x14, 0x32, 0x2a}));
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rx.ProgressCount(), 0);
     EXPECT_EQ(v.m_btnStart->text(), QStringLiteral("返回"));
     EXPECT_FALSE(v.m_btnStart->isEnabled());
     EXPECT_TRUE(InputsDisabled());
@@ -105,7 +107,7 @@ TEST_F(RunView, MeasurementFromStartToResultAndBack) {
         "    2025-03-09 08:05:07");
     EXPECT_TRUE(ScreenIs(result));
     EXPECT_EQ(v.m_staticScreen->text(), QString(result).replace(QStringLiteral("\r\n"), "\n"));
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rx.ProgressCount(), 0);
     EXPECT_TRUE(v.m_btnStart->isEnabled());
     EXPECT_TRUE(v.m_btnPrint->isEnabled());
     EXPECT_TRUE(v.m_btnSave->isEnabled());
@@ -132,7 +134,7 @@ TEST_F(RunView, PercentageRestartsAfterAResultAndIsNotCapped) {
     for (int i = 0; i < 21; ++i) {
         c.Respond(0xcb, kProgress);
         // One frame at a time, as the instrument sends them.
-        ASSERT_TRUE(WaitFor([&] { return c.m_owner->m_receiver.m_nProgressCount == i + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return c.m_owner->m_receiver.ProgressCount() == i + 1; }));
     }
     EXPECT_TRUE(v.m_strScreen.contains(QStringLiteral("\r\n     测试中……105%\r\n")));
     c.Respond(0xdb, kResult);
@@ -319,7 +321,9 @@ TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     CBoxRecorder boxes;
     Choose(v.m_comboItem, 4);  // 电阻率
     v.m_editDistance->setText(QStringLiteral("300"));
-    c.m_owner->m_receiver.m_nProgressCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        c.m_owner->m_receiver.CountProgressFrame();
+    }
     Click(v.m_btnStart);
     ASSERT_EQ(boxes.m_boxes.size(), 1u);
     EXPECT_EQ(boxes.m_boxes[0].text.toStdString(), DistanceRangeMessage(kMaxSingleDistance));
@@ -328,7 +332,7 @@ TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     EXPECT_EQ(v.m_btnStart->text(), QStringLiteral("开始测量"));
     EXPECT_TRUE(v.m_btnStart->isEnabled());
     EXPECT_TRUE(InputsEnabled());
-    EXPECT_EQ(c.m_owner->m_receiver.m_nProgressCount, 0);
+    EXPECT_EQ(c.m_owner->m_receiver.ProgressCount(), 0);
     // Nothing was captured for a run that did not start.
     EXPECT_TRUE(v.m_strItem.isEmpty());
 

@@ -46,7 +46,7 @@ protected:
         m_link = std::make_unique<CDeviceLink>(m_owner.get());
         ASSERT_TRUE(m_link->OpenPort(kPort, 9600));
         g_pDeviceLink = m_link.get();
-        m_view->m_pProgressCount = &m_owner->m_receiver.m_nProgressCount;
+        m_view->m_pReceiver = &m_owner->m_receiver;
         m_view->OnInitialUpdate();
         m_view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
@@ -130,7 +130,7 @@ TEST_F(SimEndToEnd, WholeMeasurementToItsResult) {
     ExpectResultLines(m_view->m_strScreen, QStringLiteral("     接地阻抗/3A/双频"), 9,
                       QStringLiteral("Vx=-?[0-9]+\\.[0-9]+m?V"), QStringLiteral("45.00Hz"),
                       QStringLiteral("55.00Hz"), QStringLiteral("2025-03-09 08:05:07"));
-    EXPECT_EQ(m_owner->m_receiver.m_nProgressCount, 0);
+    EXPECT_EQ(m_owner->m_receiver.ProgressCount(), 0);
     EXPECT_TRUE(m_view->m_btnStart->isEnabled());
     EXPECT_TRUE(m_view->m_btnPrint->isEnabled());
 

@@ -140,7 +140,7 @@ public:
                 ServeFrames();
             }
             if (m_resets && Random() % 97 == 0) {
-                m_rx.m_nProgressCount = 0;
+                m_rx.ZeroProgressCount();
                 m_modelCount = 0;
             }
         }
@@ -178,7 +178,7 @@ public:
     void OnTestPreparing(uint8_t p0) override { Handle(0xbb, std::span(&p0, 1)); }
     void OnTestProgress(std::span<const uint8_t> p, int count) override {
         FUZZ_CHECK(count == m_modelCount + 1);
-        FUZZ_CHECK(count == m_rx.m_nProgressCount);
+        FUZZ_CHECK(count == m_rx.ProgressCount());
         m_modelCount = count;
         Handle(0xcb, p);
     }
@@ -236,7 +236,7 @@ private:
             m_rx.OnPortFrame();
         }
         if (m_depth == 0) {
-            FUZZ_CHECK(m_rx.m_nProgressCount == m_modelCount);
+            FUZZ_CHECK(m_rx.ProgressCount() == m_modelCount);
         }
     }
 

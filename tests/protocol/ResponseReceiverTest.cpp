@@ -381,15 +381,15 @@ TEST(ResponseReceiver, StartButtonZeroesTheProgressCount) {
     Harness h;
     h.Feed(Cat({Frame(0xcb, Counting(12)), Frame(0xcb, Counting(12))}));
     h.ServePosts();
-    EXPECT_EQ(h.rx.m_nProgressCount, 2);
-    h.rx.m_nProgressCount = 0;
+    EXPECT_EQ(h.rx.ProgressCount(), 2);
+    h.rx.ZeroProgressCount();
     h.Feed(Frame(0xcb, Counting(12)));
     h.ServePosts();
     ASSERT_EQ(h.handler.calls.size(), 3u);
     EXPECT_EQ(h.handler.calls[2].count, 1);
     h.Feed(Frame(0xdb, Counting(22)));
     h.ServePosts();
-    EXPECT_EQ(h.rx.m_nProgressCount, 0);
+    EXPECT_EQ(h.rx.ProgressCount(), 0);
 }
 
 TEST(ResponseReceiver, ResetRxBufferEmptiesTheBuffer) {
