@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/AppIcons.h"
@@ -44,19 +43,12 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             du.Place(label, item.x, item.y, item.w, item.h);
             return label;
         }
-        case DlgItemKind::DropDownCombo:
         case DlgItemKind::DropDownList: {
             // The table's height is that of the opened list; the field keeps its own height.
             auto* combo = new QComboBox(dialog);
-            if (item.kind == DlgItemKind::DropDownCombo) {
-                combo->setEditable(true);
-                combo->setInsertPolicy(QComboBox::NoInsert);
-                // The field's text never selects a list entry: no completer, and a field
-                // whose editing ends (Enter, focus elsewhere) leaves the selection as it is.
-                combo->setCompleter(nullptr);
-                QObject::disconnect(combo->lineEdit(), SIGNAL(editingFinished()), combo,
-                                    static_cast<const char*>(nullptr));
-            }
+            // A list without an editable field opens at the height the table gives it, in
+            // every style (some styles otherwise show all entries at once).
+            combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
             const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
             const int field = combo->sizeHint().height();
             combo->setGeometry(rect.x(), rect.y(), rect.width(), field);

@@ -9,16 +9,8 @@
 class QDialog;
 class QWidget;
 
-// DropDownCombo has an editable field; DropDownList only offers its list.
-enum class DlgItemKind {
-    DefPushButton,
-    PushButton,
-    GroupBox,
-    Static,
-    DropDownCombo,
-    DropDownList,
-    Icon
-};
+// DropDownList only offers its list; no dialog has an editable field.
+enum class DlgItemKind { DefPushButton, PushButton, GroupBox, Static, DropDownList, Icon };
 
 struct DlgItem {
     int nId;  // 0 for items that are never addressed (IDC_STATIC)

@@ -20,8 +20,8 @@ constexpr DlgItem kItems[] = {
     {IDOK, DlgItemKind::DefPushButton, 56, 149, 50, 14, "确定"},
     {0, DlgItemKind::GroupBox, 41, 25, 188, 106, "通讯设置"},
     {0, DlgItemKind::Static, 73, 63, 25, 8, "串\u3000口"},
-    {1001, DlgItemKind::DropDownCombo, 130, 60, 71, 95, ""},
-    {1002, DlgItemKind::DropDownCombo, 129, 92, 71, 107, ""},
+    {1001, DlgItemKind::DropDownList, 130, 60, 71, 95, ""},
+    {1002, DlgItemKind::DropDownList, 129, 92, 71, 107, ""},
 };
 constexpr DlgTemplate kDialog = {200, "通讯设置", 9, 273, 180, kItems};
 
@@ -64,11 +64,11 @@ TEST(DialogTemplateTest, DropDownRowsClearTheirCharacters) {
     dialog.show();
     ExpectRowsClearTheirText(pPort, "port");
     ExpectRowsClearTheirText(pBaud, "baud");
-    // In the Song face, and as lists that are not editable.
+    // In the Song face, and with an editable field, as the console's combos have.
     pBaud->setFont(SongFont(9));
     ExpectRowsClearTheirText(pBaud, "song");
-    pBaud->setEditable(false);
-    ExpectRowsClearTheirText(pBaud, "not editable");
+    pBaud->setEditable(true);
+    ExpectRowsClearTheirText(pBaud, "editable");
     // The opened list stays within the height the table gives it.
     pPort->showPopup();
     EXPECT_LE(pPort->view()->height(),
