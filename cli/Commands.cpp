@@ -451,7 +451,9 @@ CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
             break;
     }
     const std::string header = FormatRunHeader(run.itemText, run.currentText, run.modeText);
-    return Output(ScreenText(ResultScreen(header, result, run.IsResistivity(), run.frequencyText)));
+    return Output(
+        ScreenText(ResultScreen(header, result, run.IsResistivity(),
+                                NominalFrequencies(run.block.mode, run.block.frequency))));
 }
 
 }  // namespace

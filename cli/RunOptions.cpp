@@ -101,7 +101,6 @@ bool ParseFrequency(const std::string& text, bool bSingleOnly, RunRequest& run, 
     run.block.mode = mode == 1 ? FrequencyMode::Single : FrequencyMode::Dual;
     run.block.frequency = static_cast<uint8_t>(index + 1);
     run.modeText = mode == 1 ? "单频" : "双频";
-    run.frequencyText = std::string(mode == 1 ? kSingleList[index] : kDualList[index]) + "Hz";
     const auto pair = NominalFrequencies(run.block.mode, run.block.frequency);
     run.f1Hz = pair ? pair->f1Hz : 0;
     run.f2Hz = pair ? pair->f2Hz : 0;

@@ -20,11 +20,10 @@ struct RunOptionTexts {
 // A checked run: the block to send and the texts the console would show for it.
 struct RunRequest {
     ParameterBlock block;
-    std::string itemKey;        // "impedance", ... as on the command line
-    std::string itemText;       // "接地阻抗", ... (the instrument's name)
-    std::string currentText;    // "3A"
-    std::string modeText;       // "单频" or "双频"
-    std::string frequencyText;  // "45/55Hz", "50Hz": the frequency list's entry
+    std::string itemKey;      // "impedance", ... as on the command line
+    std::string itemText;     // "接地阻抗", ... (the instrument's name)
+    std::string currentText;  // "3A"
+    std::string modeText;     // "单频" or "双频"
     double f1Hz = 0;
     double f2Hz = 0;
 

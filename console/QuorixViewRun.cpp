@@ -177,8 +177,11 @@ void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
         return;
     }
     const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
+    // The frequencies of the chosen list entry; each code is the list index plus one.
+    const auto mode = static_cast<FrequencyMode>(SelectedIndex(m_comboFreqMode) + 1);
+    const auto code = static_cast<uint8_t>(SelectedIndex(m_comboFrequency) + 1);
     ShowScreen(ToQString(ResultScreen(RunHeader().toStdString(), *result, bResistivity,
-                                      m_comboFrequency->currentText().toStdString())));
+                                      NominalFrequencies(mode, code))));
     m_btnPrint->setEnabled(true);
     m_btnSave->setEnabled(true);
     m_btnStart->setEnabled(true);

@@ -110,10 +110,10 @@ std::string ProgressScreen(std::string_view header, const uint8_t* payload, int 
 }
 
 std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
-                         std::string_view frequencyText) {
+                         std::optional<FrequencyPair> nominal) {
     const float zx = result.ZxOhms();
     const float rx = result.RxOhms();
-    const FrequencyLabels labels = FormatFrequencyLabel(frequencyText);
+    const FrequencyLabels labels = FormatFrequencyLabel(nominal);
 
     constexpr std::string_view kBreak = "\r\n         ";  // line end and nine blanks
     std::string text(header);
@@ -139,9 +139,9 @@ std::string ResultScreen(std::string_view header, const MeasurementResult& resul
 }
 
 std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
-                         std::string_view frequencyText) {
+                         std::optional<FrequencyPair> nominal) {
     return ResultScreen(header, DecodeResult({payload, kResultPayloadSize}).value(), resistivity,
-                        frequencyText);
+                        nominal);
 }
 
 std::string HistoryCounterText(uint8_t stored) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,13 +38,13 @@ std::string ProgressScreen(std::string_view header, const ProgressSample& sample
 // The same of a 0xcb payload (12 bytes).
 std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count);
 
-// The final result. resistivity selects ρ for the second value; frequencyText is the text of
-// the frequency combo.
+// The final result. resistivity selects ρ for the second value; nominal holds the chosen
+// frequencies (NominalFrequencies of the frequency mode and code).
 std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
-                         std::string_view frequencyText);
+                         std::optional<FrequencyPair> nominal);
 // The same of a 0xdb payload (22 bytes).
 std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
-                         std::string_view frequencyText);
+                         std::optional<FrequencyPair> nominal);
 
 // History index.
 std::string HistoryCounterText(uint8_t stored);  // "可存100条     已用%03d条"

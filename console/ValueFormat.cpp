@@ -87,81 +87,6 @@ constexpr std::array<Band, 6> kProgressImpedanceBands = {{{100000.0, Scale::Kilo
                                                           {10.0, Scale::Unit, 2, "Ω"},
                                                           {0.0, Scale::Unit, 3, "Ω"}}};
 
-// UTF-8 to code points and back, so that the frequency text is cut between characters,
-// never inside one. Malformed bytes become U+FFFD.
-std::u32string DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        bool ok = i + static_cast<std::size_t>(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-            } else {
-                cp = (cp << 6) | (c & 0x3F);
-            }
-        }
-        if (!ok) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Up to count characters from pos; characters past the end are simply not there.
-std::string Slice(const std::u32string& text, std::size_t pos, std::size_t count) {
-    if (pos >= text.size()) {
-        return {};
-    }
-    return EncodeUtf8(std::u32string_view(text).substr(pos, count));
-}
-
 }  // namespace
 
 std::string FormatFixed(double value, int decimals) {
@@ -211,22 +136,11 @@ double TruncateToTenth(float value) {
     return static_cast<double>(tenths) / 10.0 + 0.0;
 }
 
-FrequencyLabels FormatFrequencyLabel(std::string_view comboText) {
-    const std::u32string text = DecodeUtf8(comboText);
-    const bool dotAtTwo = text.size() >= 3 && text[2] == U'.';
-    const std::size_t slash = text.find(U'/');
-    FrequencyLabels labels;
-    if (slash == std::u32string::npos) {
-        labels.f1 = dotAtTwo ? Slice(text, 0, 4) + "0Hz" : Slice(text, 0, 2) + ".00Hz";
-        labels.f2 = labels.f1;
-    } else if (dotAtTwo) {
-        labels.f1 = Slice(text, 0, slash) + "0Hz";
-        labels.f2 = Slice(text, slash + 1, 4) + "0Hz";
-    } else {
-        labels.f1 = Slice(text, 0, slash) + ".00Hz";
-        labels.f2 = Slice(text, slash + 1, 2) + ".00Hz";
+FrequencyLabels FormatFrequencyLabel(std::optional<FrequencyPair> nominal) {
+    if (!nominal) {
+        return {".00Hz", ".00Hz"};
     }
-    return labels;
+    return {FormatFixed(nominal->f1Hz, 2) + "Hz", FormatFixed(nominal->f2Hz, 2) + "Hz"};
 }
 
 std::string FormatDateTime(const InstrumentDate& date) {

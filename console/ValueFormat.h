@@ -8,6 +8,7 @@
 // positive infinity stops at the first).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,10 @@ struct FrequencyLabels {
     std::string f1;
     std::string f2;
 };
-// The two frequency texts of a result screen, taken from the frequency combo's text
-// ("47.5/52.5Hz" gives 47.50Hz and 52.50Hz, "50Hz" gives 50.00Hz twice).
-FrequencyLabels FormatFrequencyLabel(std::string_view comboText);
+// The two frequency texts of a result screen, of the nominal frequencies of the run
+// (47.5 and 52.5 give 47.50Hz and 52.50Hz; a single frequency is shown twice). Without a
+// frequency the figures are left out: ".00Hz" twice.
+FrequencyLabels FormatFrequencyLabel(std::optional<FrequencyPair> nominal);
 
 // "20%02d-%02d-%02d %02d:%02d:%02d" of the instrument's date.
 std::string FormatDateTime(const InstrumentDate& date);

@@ -85,16 +85,17 @@ TEST(RunScreens, ResultWithVoltage) {
     const std::array<uint8_t, 22> payload = {0xb6, 0xf3, 0x9d, 0x3f, 0xcd, 0xcc, 0x4c, 0x3d,
                                              0x00, 0x00, 0x48, 0x41, 0x00, 0x00, 0x20, 0x41,
                                              25,   3,    9,    8,    5,    7};
-    EXPECT_EQ(ResultScreen(kHeader, payload.data(), false, "47.5/52.5Hz"),
-              "     接地阻抗/3A/双频\r\n\r\n"
-              "         Rx=1.215kΩ\r\n"
-              "         Zx=1.234kΩ\r\n"
-              "         Vx=50.00mV\r\n"
-              "         Ix=12.50A\r\n"
-              "         φ=10.00°\r\n"
-              "         f1=47.50Hz\r\n"
-              "         f2=52.50Hz\r\n\r\n"
-              "    2025-03-09 08:05:07");
+    EXPECT_EQ(
+        ResultScreen(kHeader, payload.data(), false, NominalFrequencies(FrequencyMode::Dual, 3)),
+        "     接地阻抗/3A/双频\r\n\r\n"
+        "         Rx=1.215kΩ\r\n"
+        "         Zx=1.234kΩ\r\n"
+        "         Vx=50.00mV\r\n"
+        "         Ix=12.50A\r\n"
+        "         φ=10.00°\r\n"
+        "         f1=47.50Hz\r\n"
+        "         f2=52.50Hz\r\n\r\n"
+        "    2025-03-09 08:05:07");
 }
 
 TEST(RunScreens, ResultWithResistivity) {
@@ -102,7 +103,8 @@ TEST(RunScreens, ResultWithResistivity) {
     const std::array<uint8_t, 22> payload = {0xcd, 0xcc, 0xcc, 0x3d, 0x00, 0x00, 0x16, 0x43,
                                              0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x34, 0x43,
                                              14,   12,   31,   9,    5,    0};
-    EXPECT_EQ(ResultScreen("     电阻率/1A/单频", payload.data(), true, "60Hz"),
+    EXPECT_EQ(ResultScreen("     电阻率/1A/单频", payload.data(), true,
+                           NominalFrequencies(FrequencyMode::Single, 4)),
               "     电阻率/1A/单频\r\n\r\n"
               "         Rx=-100000.000mΩ\r\n"
               "         Zx=100.0Ω\r\n"
@@ -113,7 +115,8 @@ TEST(RunScreens, ResultWithResistivity) {
               "         f2=60.00Hz\r\n\r\n"
               "    2014-12-31 09:05:00");
     // The same bytes read as a voltage when the item is not resistivity.
-    const std::string asVoltage = ResultScreen("     //", payload.data(), false, "55/65Hz");
+    const std::string asVoltage =
+        ResultScreen("     //", payload.data(), false, NominalFrequencies(FrequencyMode::Dual, 2));
     EXPECT_NE(asVoltage.find("\r\n         Vx=150.0V\r\n"), std::string::npos) << asVoltage;
     EXPECT_NE(asVoltage.find("\r\n         f1=55.00Hz\r\n         f2=65.00Hz\r\n"),
               std::string::npos)

@@ -145,30 +145,30 @@ TEST(TruncateToTenth, CutsTowardZero) {
 
 TEST(FormatFrequencyLabel, SingleAndDualLists) {
     struct LabelCase {
-        std::string combo;
+        FrequencyMode mode;
+        uint8_t code;
         std::string f1;
         std::string f2;
     };
     const std::vector<LabelCase> cases = {
-        {"45Hz", "45.00Hz", "45.00Hz"},
-        {"60Hz", "60.00Hz", "60.00Hz"},
-        {"47.5Hz", "47.50Hz", "47.50Hz"},
-        {"52.5Hz", "52.50Hz", "52.50Hz"},
-        {"45/55Hz", "45.00Hz", "55.00Hz"},
-        {"55/65Hz", "55.00Hz", "65.00Hz"},
-        {"47.5/52.5Hz", "47.50Hz", "52.50Hz"},
-        {"40/60Hz", "40.00Hz", "60.00Hz"},
-        // Typed texts: short ones take what exists, characters are never split.
-        {"", ".00Hz", ".00Hz"},
-        {"5", "5.00Hz", "5.00Hz"},
-        {"50/", "50.00Hz", ".00Hz"},
-        {"频率abc", "频率.00Hz", "频率.00Hz"},
+        {FrequencyMode::Single, 1, "45.00Hz", "45.00Hz"},  // 45Hz
+        {FrequencyMode::Single, 4, "60.00Hz", "60.00Hz"},  // 60Hz
+        {FrequencyMode::Single, 6, "47.50Hz", "47.50Hz"},  // 47.5Hz
+        {FrequencyMode::Single, 7, "52.50Hz", "52.50Hz"},  // 52.5Hz
+        {FrequencyMode::Dual, 1, "45.00Hz", "55.00Hz"},    // 45/55Hz
+        {FrequencyMode::Dual, 2, "55.00Hz", "65.00Hz"},    // 55/65Hz
+        {FrequencyMode::Dual, 3, "47.50Hz", "52.50Hz"},    // 47.5/52.5Hz
+        {FrequencyMode::Dual, 4, "40.00Hz", "60.00Hz"},    // 40/60Hz
     };
     for (const LabelCase& c : cases) {
-        const FrequencyLabels labels = FormatFrequencyLabel(c.combo);
-        EXPECT_EQ(labels.f1, c.f1) << c.combo;
-        EXPECT_EQ(labels.f2, c.f2) << c.combo;
+        const FrequencyLabels labels = FormatFrequencyLabel(NominalFrequencies(c.mode, c.code));
+        EXPECT_EQ(labels.f1, c.f1) << int(c.mode) << " " << int(c.code);
+        EXPECT_EQ(labels.f2, c.f2) << int(c.mode) << " " << int(c.code);
     }
+    // No frequency (an empty list): the figures are left out.
+    const FrequencyLabels none = FormatFrequencyLabel(std::nullopt);
+    EXPECT_EQ(none.f1, ".00Hz");
+    EXPECT_EQ(none.f2, ".00Hz");
 }
 
 TEST(FormatDateTime, TwoDigitsWithLeadingZeros) {
