@@ -14,7 +14,7 @@ int Index(uint8_t code) {
 }
 }  // namespace
 
-std::array<uint8_t, 9> TestParameters::Bytes() const {
+ParameterBlock TestParameters::Block() const {
     ParameterBlock block;
     block.item = static_cast<TestItem>(item);
     block.current = static_cast<TestCurrent>(current);
@@ -23,7 +23,11 @@ std::array<uint8_t, 9> TestParameters::Bytes() const {
     block.spacing = static_cast<Spacing>(spacing);
     block.distanceA = static_cast<uint16_t>(a);
     block.distanceB = static_cast<uint16_t>(b);
-    return block.Encode();
+    return block;
+}
+
+std::array<uint8_t, 9> TestParameters::Bytes() const {
+    return Block().Encode();
 }
 
 TestParameters EncodeTestParameters(const ParameterIndices& sel, uint8_t nDistance, int16_t nDistA,

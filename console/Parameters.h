@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+struct ParameterBlock;
+
 // Selected list indices of the five parameter combos; -1 means no selection.
 struct ParameterIndices {
     int item = -1;
@@ -30,6 +32,8 @@ struct TestParameters {
     int16_t a = 0;
     int16_t b = 0;
 
+    // The same codes as protocol's parameter block, which owns the wire layout.
+    ParameterBlock Block() const;
     // The nine bytes on the wire.
     std::array<uint8_t, 9> Bytes() const;
 };

@@ -59,7 +59,7 @@ void CQuorixView::OnStartMeasurement() {
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
-        m_runParameters = DecodeParameters(tp.Bytes()).value();
+        m_runParameters = tp.Block();
         m_runMemo = {m_editDevice->text(), m_editTester->text(), m_editLocation->text()};
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->StartTest(tp.item, tp.current, tp.mode, tp.frequency, tp.spacing, tp.a,
