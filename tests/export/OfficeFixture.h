@@ -31,17 +31,24 @@ inline void Wait(int milliseconds) {
     loop.exec();
 }
 
-// Runs the Qt loop until done() or timeout; returns done().
+// Runs the Qt loop until done() or timeout; true once done() has been seen true (a passing
+// state, such as a process that has started and ended again, is not asked for twice).
 inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!done()) {
-            Wait(10);
+    for (;;) {
+        if (done()) {
+            return true;
         }
+        if (timer.elapsed() >= timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done()) {
+            return true;
+        }
+        Wait(10);
     }
-    return done();
 }
 
 class OfficeEnvironment {
