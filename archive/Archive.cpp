@@ -103,38 +103,9 @@ ArchiveEntry EntryHeadOf(const QSqlQuery& q) {
     return e;
 }
 
-ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
-    ArchiveEntry e = EntryHeadOf(q);
-    e.zxOhms = RealOf(q.value(14));
-    e.rxOhms = RealOf(q.value(15));
-    if (e.IsResistivity()) {
-        e.rhoOhmMetres = RealOf(q.value(17));
-    } else {
-        e.vxVolts = RealOf(q.value(16));
-    }
-    e.ixAmperes = RealOf(q.value(18));
-    e.phiDegrees = RealOf(q.value(19));
-    if (!q.value(20).isNull()) {
-        e.f1Hz = q.value(20).toDouble();
-    }
-    if (!q.value(21).isNull()) {
-        e.f2Hz = q.value(21).toDouble();
-    }
-    e.recordNumber = OptionalOf<int>(q.value(22));
-    e.entryKey = OptionalOf<qint64>(q.value(23));
-    return e;
-}
-
-ArchiveEntry EntryOf(const QSqlQuery& q) {
-    ArchiveEntry e = EntryHeadOf(q);
-    RowValues values = {ValueOfKey(q.value(14)), ValueOfKey(q.value(15)),
-                        ValueOfKey(q.value(e.IsResistivity() ? 17 : 16)), ValueOfKey(q.value(18)),
-                        ValueOfKey(q.value(19))};
-    if (!q.value(24).isNull()) {
-        if (const std::optional<RowValues> exact = ParseExactValues(q.value(24).toString())) {
-            values = *exact;
-        }
-    }
+// Columns 14 to 23 after the values are read: Zx, Rx, Vx or ρ, Ix, φ, then the frequencies,
+// the record number and the entry key, the same in every schema version.
+ArchiveEntry EntryWithValues(const QSqlQuery& q, ArchiveEntry e, const RowValues& values) {
     e.zxOhms = values[0];
     e.rxOhms = values[1];
     if (e.IsResistivity()) {
@@ -153,6 +124,27 @@ ArchiveEntry EntryOf(const QSqlQuery& q) {
     e.recordNumber = OptionalOf<int>(q.value(22));
     e.entryKey = OptionalOf<qint64>(q.value(23));
     return e;
+}
+
+ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
+    const ArchiveEntry e = EntryHeadOf(q);
+    const RowValues values = {RealOf(q.value(14)), RealOf(q.value(15)),
+                              RealOf(q.value(e.IsResistivity() ? 17 : 16)), RealOf(q.value(18)),
+                              RealOf(q.value(19))};
+    return EntryWithValues(q, e, values);
+}
+
+ArchiveEntry EntryOf(const QSqlQuery& q) {
+    const ArchiveEntry e = EntryHeadOf(q);
+    RowValues values = {ValueOfKey(q.value(14)), ValueOfKey(q.value(15)),
+                        ValueOfKey(q.value(e.IsResistivity() ? 17 : 16)), ValueOfKey(q.value(18)),
+                        ValueOfKey(q.value(19))};
+    if (!q.value(24).isNull()) {
+        if (const std::optional<RowValues> exact = ParseExactValues(q.value(24).toString())) {
+            values = *exact;
+        }
+    }
+    return EntryWithValues(q, e, values);
 }
 
 // Writes measurements into the current transaction: each memo text once in memo_text, the
