@@ -102,10 +102,18 @@ QString FormatPortOpenedText(int nPort, int nBaud) {
     return QStringLiteral("COM%1已打开，波特率为%2bps").arg(nPort).arg(nBaud);
 }
 
-QString FormatPortInUseText(int nPort, const std::string& strDevice) {
-    return QStringLiteral("串口COM%1（%2）正被其他程序使用，请先关闭该程序再打开串口")
+QString FormatPortInUseText(int nPort, const std::string& strDevice,
+                            const std::optional<LockHolder>& holder) {
+    QString program = QStringLiteral("其他程序");
+    if (holder) {
+        program =
+            QStringLiteral("%1（进程 %2）")
+                .arg(holder->name.empty() ? program : u' ' + QString::fromStdString(holder->name))
+                .arg(holder->pid);
+    }
+    return QStringLiteral("串口COM%1（%2）正被%3使用，请先关闭该程序再打开串口")
         .arg(nPort)
-        .arg(QString::fromStdString(strDevice));
+        .arg(QString::fromStdString(strDevice), program);
 }
 
 CMainFrame::CMainFrame(int nPort, int nBaud, std::string strAppDir, QWidget* parent)
@@ -303,7 +311,8 @@ bool CMainFrame::ReportPortInUse(int nPort) {
     if (!m_pLink->m_port.IsInUseElsewhere()) {
         return false;
     }
-    ShowMessage(this, FormatPortInUseText(nPort, m_pLink->m_port.GetDevicePath()));
+    const std::string device = m_pLink->m_port.GetDevicePath();
+    ShowMessage(this, FormatPortInUseText(nPort, device, FindLockHolder(device)));
     return true;
 }
 

@@ -11,12 +11,14 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/UiBridge.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseHandler.h"
 #include "protocol/ResponseReceiver.h"
+#include "serial/LockHolder.h"
 #include "serial/PortOwner.h"
 
 class CArchiveController;
@@ -31,8 +33,10 @@ class QToolBar;
 QString FormatClockText(const QDateTime& time);
 // "COM%d已打开，波特率为%dbps"
 QString FormatPortOpenedText(int nPort, int nBaud);
-// The port could not be opened because another program holds it; names the device.
-QString FormatPortInUseText(int nPort, const std::string& strDevice);
+// The port could not be opened because another program holds it; names the device, and the
+// program holding it where that is known.
+QString FormatPortInUseText(int nPort, const std::string& strDevice,
+                            const std::optional<LockHolder>& holder);
 
 class CMainFrame : public QMainWindow, public CPortOwner, public CResponseHandler {
     Q_OBJECT

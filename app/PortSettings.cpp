@@ -4,13 +4,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "platform/SystemError.h"
+#include "settings/AtomicFile.h"
 
 namespace {
 constexpr size_t kMaxSettingsBytes = 1024;
@@ -108,21 +108,13 @@ std::string FormatPortSettings(int port, int baud) {
 }
 
 bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError) {
-    const std::string path = SettingsFilePath(strDir);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // Replaced whole: a crash or a full disk on the way leaves the old settings, never an
+    // empty file.
+    const int error =
+        ReplaceFileAtomically(SettingsFilePath(strDir), FormatPortSettings(port, baud), 0600);
+    if (error != 0) {
         if (strError != nullptr) {
-            *strError = SystemErrorText(errno);
-        }
-        return false;
-    }
-    const std::string text = FormatPortSettings(port, baud);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        if (strError != nullptr) {
-            *strError = SystemErrorText(written ? errno : writeErrno);
+            *strError = SystemErrorText(error);
         }
         return false;
     }

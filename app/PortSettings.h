@@ -38,6 +38,7 @@ void LoadPortSettings(int* port, int* baud);
 // The file's exact content: "%d;%d", no line end.
 std::string FormatPortSettings(int port, int baud);
 
-// Writes strDir + "Config.ini", replacing its content. False when the file cannot be created
-// or written; strError then holds the reason, in Chinese.
+// Writes strDir + "Config.ini" through a new file renamed over the old one (a new file is the
+// user's alone, 0600). False when it cannot be written; the old file then stays as it was and
+// strError holds the reason, in Chinese.
 bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError);

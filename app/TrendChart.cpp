@@ -1,9 +1,11 @@
 #include "app/TrendChart.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeAxis>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineSeries>
@@ -15,6 +17,7 @@
 #include <cmath>
 
 #include "platform/MessageBox.h"
+#include "settings/UserFile.h"
 
 namespace {
 constexpr int kMaxPoints = 20000;
@@ -115,13 +118,37 @@ void CTrendChart::OnChoice(int index) {
     }
 }
 
-bool CTrendChart::SavePng(const QString& path) {
-    return m_pView->grab().save(path, "PNG");
+namespace {
+
+// Writes an image made in memory to the file the operator named.
+bool WriteImage(const QString& path, const QByteArray& bytes, QString* pError) {
+    const UserFileResult result =
+        WriteUserFile(QFile::encodeName(path).toStdString(),
+                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!result && pError != nullptr) {
+        *pError = QString::fromStdString(UserFileProblemText(result));
+    }
+    return static_cast<bool>(result);
 }
 
-bool CTrendChart::SaveSvg(const QString& path) {
+}  // namespace
+
+bool CTrendChart::SavePng(const QString& path, QString* pError) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!m_pView->grab().save(&buffer, "PNG")) {
+        return false;
+    }
+    return WriteImage(path, bytes, pError);
+}
+
+bool CTrendChart::SaveSvg(const QString& path, QString* pError) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setFileName(path);
+    generator.setOutputDevice(&buffer);
     generator.setSize(m_pView->size());
     generator.setViewBox(m_pView->rect());
     generator.setTitle(m_pChart->title());
@@ -130,7 +157,10 @@ bool CTrendChart::SaveSvg(const QString& path) {
         return false;
     }
     m_pView->render(&painter);
-    return painter.end();
+    if (!painter.end()) {
+        return false;
+    }
+    return WriteImage(path, bytes, pError);
 }
 
 void CTrendChart::OnExport() {
@@ -147,7 +177,9 @@ void CTrendChart::OnExport() {
     if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
         path += suffix;
     }
-    if (!(svg ? SaveSvg(path) : SavePng(path))) {
-        ShowMessage(this, QStringLiteral("无法保存图片 %1").arg(path));
+    QString error;
+    if (!(svg ? SaveSvg(path, &error) : SavePng(path, &error))) {
+        ShowMessage(this, error.isEmpty() ? QStringLiteral("无法保存图片 %1").arg(path)
+                                          : QStringLiteral("无法保存图片 %1：%2").arg(path, error));
     }
 }

@@ -23,8 +23,10 @@ public:
     int PointCount() const { return m_nPoints; }
     QChart* Chart() const { return m_pChart; }
 
-    bool SavePng(const QString& path);
-    bool SaveSvg(const QString& path);
+    // The chart as a picture in the file the operator named (see settings/UserFile.h); false
+    // with the reason in *pError when it cannot be written.
+    bool SavePng(const QString& path, QString* pError = nullptr);
+    bool SaveSvg(const QString& path, QString* pError = nullptr);
 
 public slots:
     void OnChoice(int index);

@@ -1,11 +1,12 @@
 #include "archive/ArchiveCsv.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <array>
 #include <charconv>
 #include <cmath>
 
 #include "archive/Archive.h"
+#include "settings/UserFile.h"
 
 namespace {
 
@@ -95,18 +96,12 @@ QByteArray CsvRow(const ArchiveEntry& e) {
 
 bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
                const std::vector<qint64>& ids, const QString& path, QString* pError) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (pError != nullptr) {
-            *pError = file.errorString();
-        }
-        return false;
-    }
-    file.write(CsvHeader());
+    // Gathered first, then written through the one writer of files the user names.
+    QByteArray csv = CsvHeader();
     if (!ids.empty()) {
         for (qint64 id : ids) {
             if (const std::optional<ArchiveEntry> e = archive.FetchOne(id)) {
-                file.write(CsvRow(*e));
+                csv += CsvRow(*e);
             }
         }
     } else {
@@ -115,23 +110,25 @@ bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort
             const std::vector<ArchiveEntry> chunk =
                 archive.Fetch(filter, sort, offset, kChunk, &ok);
             if (!ok) {
-                file.cancelWriting();
                 if (pError != nullptr) {
                     *pError = archive.LastError();
                 }
                 return false;
             }
             for (const ArchiveEntry& e : chunk) {
-                file.write(CsvRow(e));
+                csv += CsvRow(e);
             }
             if (static_cast<int>(chunk.size()) < kChunk) {
                 break;
             }
         }
     }
-    if (!file.commit()) {
+    const UserFileResult written =
+        WriteUserFile(QFile::encodeName(path).toStdString(),
+                      std::string_view(csv.constData(), static_cast<size_t>(csv.size())));
+    if (!written) {
         if (pError != nullptr) {
-            *pError = file.errorString();
+            *pError = QString::fromStdString(UserFileProblemText(written));
         }
         return false;
     }

@@ -24,7 +24,7 @@ QByteArray CsvRow(const ArchiveEntry& entry);
 QString CsvNumber(double value);
 
 // Writes the entries with these ids (all entries of the filter when ids is empty) to the
-// file, in the given order. False with a message on failure; a file is never left half
-// written (written beside and renamed).
+// file the user named (see settings/UserFile.h), in the given order. False with a message on
+// failure; a file is never left half written (written beside and renamed).
 bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
                const std::vector<qint64>& ids, const QString& path, QString* pError);

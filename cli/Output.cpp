@@ -1,7 +1,5 @@
 #include "cli/Output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -9,8 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "settings/UserFile.h"
 
 double ShortestValue(float value) {
     char buf[64];
@@ -201,47 +200,18 @@ bool WriteStdout(const std::string& text) {
 }
 
 std::string WriteFileText(const std::string& path, const std::string& text) {
-    struct stat st {};
-    const bool bExists = stat(path.c_str(), &st) == 0;
-    if (bExists && !S_ISREG(st.st_mode)) {
-        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return std::strerror(errno);
-        }
-        const bool bWritten = WriteAll(fd, text);
-        const int err = errno;
-        close(fd);
-        return bWritten ? std::string() : std::strerror(err);
+    const UserFileResult result = WriteUserFile(path, text);
+    switch (result.problem) {
+        case UserFileProblem::None:
+            return {};
+        case UserFileProblem::Folder:
+            return std::strerror(EISDIR);
+        case UserFileProblem::ForeignLink:
+            return "it is a link another user made: not followed";
+        case UserFileProblem::NotAFile:
+            return "not a regular file (a FIFO, socket or block device): nothing written";
+        case UserFileProblem::System:
+            break;
     }
-    // Through a link to the file itself: the link stays a link.
-    std::string target = path;
-    if (bExists) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    mode_t mode = st.st_mode & 07777;
-    if (!bExists) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    const bool bWritten = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    int err = errno;
-    const bool bClosed = close(fd) == 0;
-    if (bWritten && !bClosed) {
-        err = errno;
-    }
-    if (!bWritten || !bClosed || rename(tmp.c_str(), target.c_str()) != 0) {
-        err = bWritten && bClosed ? errno : err;
-        unlink(tmp.c_str());
-        return std::strerror(err);
-    }
-    return {};
+    return std::strerror(result.error);
 }

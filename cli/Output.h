@@ -37,8 +37,8 @@ std::string CsvText(const std::vector<std::string>& columns, const std::vector<Q
 // Writes text to stdout in full; false on a write error (a closed pipe).
 bool WriteStdout(const std::string& text);
 
-// Writes text to the file at path; empty on success, else the reason. A regular file (or
-// a link to one) is replaced whole: written beside it and renamed over it, with its mode
-// kept, so that no reader sees half of it. Anything else (a device, a pipe) is written in
-// place: renaming over it would replace the device itself.
+// Writes text to the file the user named at path (see settings/UserFile.h); empty on success,
+// else the reason. A regular file (or the user's own link to one) is replaced whole, with its
+// mode kept, so that no reader sees half of it; "-", /dev/stdout and character devices are
+// written in place; a link or FIFO another user planted is refused.
 std::string WriteFileText(const std::string& path, const std::string& text);

@@ -1,19 +1,16 @@
 #include "cli/PortAccess.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "serial/LockHolder.h"
 #include "serial/PortMap.h"
 
 namespace {
@@ -22,60 +19,14 @@ std::string Describe(const PortChoice& port) {
     return port.nPort > 0 ? port.name + " (" + port.device + ")" : port.device;
 }
 
-// A process other than this one that has path open, as "name (pid N)", to name the holder
-// of a line found in use; empty when none is found (processes of other users cannot be
-// looked into without privileges). Having the device open alone does not make it in use: the
-// far end of a pseudo-terminal keeps it open too.
-std::string OtherUser(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    if (ec) {
+// The program holding the line's lock, as " by name (pid N)"; empty when none is found.
+std::string Holder(const std::string& path) {
+    const std::optional<LockHolder> holder = FindLockHolder(path);
+    if (!holder) {
         return {};
     }
-    const std::string self = std::to_string(getpid());
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return {};
-    }
-    std::string found;
-    while (const dirent* entry = readdir(proc)) {
-        const std::string pid = entry->d_name;
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos ||
-            pid == self) {
-            continue;
-        }
-        const std::string fdDir = "/proc/" + pid + "/fd";
-        DIR* fds = opendir(fdDir.c_str());
-        if (fds == nullptr) {
-            continue;
-        }
-        while (const dirent* fd = readdir(fds)) {
-            char link[PATH_MAX];
-            const std::string fdPath = fdDir + "/" + fd->d_name;
-            const ssize_t n = readlink(fdPath.c_str(), link, sizeof link - 1);
-            if (n > 0 && std::string(link, static_cast<size_t>(n)) == target.string()) {
-                std::string comm;
-                if (FILE* f = std::fopen(("/proc/" + pid + "/comm").c_str(), "r")) {
-                    char buf[64] = {};
-                    if (std::fgets(buf, sizeof buf, f) != nullptr) {
-                        comm = buf;
-                        while (!comm.empty() && comm.back() == '\n') {
-                            comm.pop_back();
-                        }
-                    }
-                    std::fclose(f);
-                }
-                found = (comm.empty() ? "another program" : comm) + " (pid " + pid + ")";
-                break;
-            }
-        }
-        closedir(fds);
-        if (!found.empty()) {
-            break;
-        }
-    }
-    closedir(proc);
-    return found;
+    return " by " + (holder->name.empty() ? std::string("another program") : holder->name) +
+           " (pid " + std::to_string(holder->pid) + ")";
 }
 
 std::string GroupOf(const std::string& path) {
@@ -121,7 +72,7 @@ std::optional<PortChoice> ParsePortArgument(const std::string& text, CliError* e
     return port;
 }
 
-CliError ProbePort(const PortChoice& port, int* pKeptFd) {
+CliError ProbePort(const PortChoice& port) {
     const std::string what = Describe(port);
     const int fd = open(port.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -146,9 +97,12 @@ CliError ProbePort(const PortChoice& port, int* pKeptFd) {
                                        " (sudo adduser $USER " + group +
                                        "), then log out and in again"};
             }
-            case EBUSY:
-                return {kExitPort, what + " is in use by another program (" + std::strerror(err) +
-                                       "): close it there first"};
+            case EBUSY: {
+                const std::string holder = Holder(port.device);
+                return {kExitPort, what + " is in use" +
+                                       (holder.empty() ? " by another program" : holder) + " (" +
+                                       std::strerror(err) + "): close it there first"};
+            }
             default:
                 return {kExitPort, what + " cannot be opened: " + std::strerror(err)};
         }
@@ -161,24 +115,11 @@ CliError ProbePort(const PortChoice& port, int* pKeptFd) {
     const int lockErr = errno;
     if (bLocked) {
         close(fd);
-        const std::string user = OtherUser(port.device);
-        return {kExitPort, what + " is in use" + (user.empty() ? "" : " by " + user) + " (" +
+        return {kExitPort, what + " is in use" + Holder(port.device) + " (" +
                                std::strerror(lockErr) + "): close it there first"};
     }
-    flock(fd, LOCK_UN);
-    if (pKeptFd != nullptr) {
-        *pKeptFd = fd;
-    } else {
-        close(fd);
-    }
+    close(fd);
     return {};
-}
-
-void ReleaseExclusiveUse(int fd) {
-    if (fd >= 0) {
-        ioctl(fd, TIOCNXCL);
-        close(fd);
-    }
 }
 
 CDevicePortLink::~CDevicePortLink() {

@@ -20,15 +20,9 @@ std::optional<PortChoice> ParsePortArgument(const std::string& text, CliError* e
 // Looks at the device before the driver opens it, so that a script learns why it cannot
 // be used: not there, no permission (and which group gives it), not a serial device, or in
 // use by another program (one that holds it exclusively or holds its lock). Empty error (kExitOk)
-// when it looks free; kExitPort with the reason otherwise. The line's lock is not kept: the
-// driver takes it itself. With pKeptFd the device stays open (without the lock) for
-// ReleaseExclusiveUse.
-CliError ProbePort(const PortChoice& port, int* pKeptFd = nullptr);
-
-// After the driver has closed the port: clears the exclusive use the driver set on the tty
-// (through the descriptor ProbePort kept) and closes it. A tty whose far end stays open (a
-// pseudo-terminal) otherwise keeps refusing every user but root.
-void ReleaseExclusiveUse(int fd);
+// when it looks free; kExitPort with the reason otherwise. Nothing is kept open: the driver
+// takes the line and its lock itself, and gives up exclusive use itself when it closes.
+CliError ProbePort(const PortChoice& port);
 
 // For a device path: a private ports folder holding one link com1 to the device, in effect
 // (QUORIX_PORTS_DIR) while it lives, so that the driver opens the device as port 1.

@@ -379,15 +379,9 @@ int main(int argc, char** argv) {
     pArchive = archive.get();
 
     // The port: checked first so that the reason for a refusal is clear.
-    int nProbeFd = -1;
-    if (CliError e = ProbePort(*port, &nProbeFd); e.code != kExitOk) {
+    if (CliError e = ProbePort(*port); e.code != kExitOk) {
         return Fail(e);
     }
-    // Whatever way main is left from here, the tty is left usable for the next user.
-    struct ProbeRelease {
-        int& fd;
-        ~ProbeRelease() { ReleaseExclusiveUse(fd); }
-    } probeRelease{nProbeFd};
     CDevicePortLink deviceLink;
     int nPort = port->nPort;
     if (nPort == 0) {

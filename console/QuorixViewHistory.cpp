@@ -15,6 +15,7 @@
 #include "console/QuorixView.h"
 #include "console/RunScreens.h"
 #include "console/ValueFormat.h"
+#include "platform/Logging.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
 
@@ -75,8 +76,16 @@ void CQuorixView::OnHistoryIndexEntry(std::span<const uint8_t> payload) {
     if (!entry) {
         return;
     }
-    m_staticHistoryCount->setText(ToQString(HistoryCounterText(entry->stored)));
+    // No more rows than the instrument says it holds (at most 255): a faulty or hostile
+    // device cannot grow the list without end.
     const int row = m_listHistory->rowCount();
+    if (row >= entry->stored) {
+        qCWarning(lcFrames) << "index entry of record" << entry->number
+                            << "dropped: the list holds the" << entry->stored
+                            << "records the instrument counts already";
+        return;
+    }
+    m_staticHistoryCount->setText(ToQString(HistoryCounterText(entry->stored)));
     m_listHistory->insertRow(row);
     m_listHistory->setItem(row, 0, CentredItem(ToQString(HistoryRowNumber(entry->number))));
     m_listHistory->setItem(row, 1, CentredItem(ToQString(FormatDateTime(entry->date))));

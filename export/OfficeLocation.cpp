@@ -1,6 +1,8 @@
 #include "export/OfficeLocation.h"
 
+#include <fcntl.h>
 #include <glob.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -98,20 +101,125 @@ std::optional<std::string> FindOfficeProgramDir(const OfficeSearch& search) {
     return std::nullopt;
 }
 
-std::string OfficePipeName(const std::string& programDir) {
-    std::string profile;
+namespace {
+
+std::string ProfileConfigDir() {
     if (const char* config = getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
-        profile = config;
-    } else if (const char* home = getenv("HOME"); home != nullptr) {
-        profile = std::string(home) + "/.config";
+        return config;
     }
-    // FNV-1a over installation and profile.
+    if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home) + "/.config";
+    }
+    return {};
+}
+
+std::string PipePrefix() {
+    return "quorix-print-" + std::to_string(getuid()) + "-";
+}
+
+std::string RandomPipeName() {
+    unsigned char bytes[16] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy source at all: the time and process still differ between runs.
+        const uint64_t t = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 32);
+        memcpy(bytes, &t, sizeof t);
+    }
+    std::string name = PipePrefix();
+    for (const unsigned char b : bytes) {
+        static const char kHex[] = "0123456789abcdef";
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return name;
+}
+
+bool IsPipeName(const std::string& name) {
+    const std::string prefix = PipePrefix();
+    return name.size() == prefix.size() + 32 && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
+}
+
+// The name kept in path, when the file is this user's alone.
+std::string ReadKeptName(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat st {};
+    char text[128];
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & 077) == 0) {
+        n = read(fd, text, sizeof text);
+    }
+    close(fd);
+    const std::string name = n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+    return IsPipeName(name) ? name : std::string();
+}
+
+// Keeps name in path: written to a file of its own, then linked to the name (when none is
+// kept: a name another helper kept meanwhile wins) or renamed over it (replace).
+bool KeepName(const std::string& path, const std::string& name, bool replace) {
+    const std::string temporary = path + "." + name.substr(name.size() - 8) + ".new";
+    const int fd =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, name.data(), name.size()) == static_cast<ssize_t>(name.size());
+    const bool closed = close(fd) == 0;
+    bool kept = false;
+    if (written && closed) {
+        kept = replace ? rename(temporary.c_str(), path.c_str()) == 0
+                       : link(temporary.c_str(), path.c_str()) == 0;
+    }
+    unlink(temporary.c_str());
+    return kept;
+}
+
+}  // namespace
+
+std::string OfficePipeName(const std::string& programDir, bool fresh) {
+    static const std::string s_processName = RandomPipeName();
+    const std::string config = ProfileConfigDir();
+    if (config.empty()) {
+        return s_processName;
+    }
+    const std::string dir = config + "/quorix";
+    mkdir(config.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    // One name per installation: FNV-1a of its folder names the file.
     uint64_t hash = 14695981039346656037ull;
-    for (const char c : programDir + '\n' + profile) {
+    for (const char c : programDir) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     }
-    char name[64];
-    snprintf(name, sizeof name, "quorix-print-%u-%016llx", static_cast<unsigned>(getuid()),
-             static_cast<unsigned long long>(hash));
-    return name;
+    char file[64];
+    snprintf(file, sizeof file, "/print-pipe-%016llx", static_cast<unsigned long long>(hash));
+    const std::string path = dir + file;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!fresh) {
+            if (std::string kept = ReadKeptName(path); !kept.empty()) {
+                return kept;
+            }
+        }
+        const std::string name = RandomPipeName();
+        // A file that cannot be trusted goes: only this user's own file is ever read.
+        const bool replace = fresh || access(path.c_str(), F_OK) == 0;
+        if (KeepName(path, name, replace)) {
+            return name;
+        }
+        fresh = false;
+    }
+    return s_processName;
+}
+
+PipeOwner OfficePipeOwner(const std::string& pipe) {
+    // LibreOffice's own rule for a named pipe of the user's: a socket in /tmp named after the
+    // user id and the pipe name.
+    const std::string socket = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipe;
+    struct stat st {};
+    if (lstat(socket.c_str(), &st) != 0) {
+        return PipeOwner::Nobody;
+    }
+    return S_ISSOCK(st.st_mode) && st.st_uid == getuid() ? PipeOwner::User : PipeOwner::Other;
 }

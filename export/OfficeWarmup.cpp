@@ -5,16 +5,14 @@
 
 namespace {
 
-// The helper that ends an unused LibreOffice waits this long for one that is still starting.
-constexpr std::chrono::milliseconds kEndDeadline{30000};
-
 bool Says(const QByteArray& output, const char* line) {
     return output.split('\n').contains(QByteArray(line));
 }
 
 }  // namespace
 
-COfficeWarmup::COfficeWarmup(QObject* parent) : QObject(parent) {
+COfficeWarmup::COfficeWarmup(std::shared_ptr<CPrintSession> session, QObject* parent)
+    : QObject(parent), m_session(std::move(session)) {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, [this] {
         qCInfo(lcPrint) << "LibreOffice preparation ended after its time limit";
@@ -24,7 +22,7 @@ COfficeWarmup::COfficeWarmup(QObject* parent) : QObject(parent) {
 }
 
 COfficeWarmup::~COfficeWarmup() {
-    EndSession(false);
+    EndSession();
 }
 
 qint64 COfficeWarmup::HelperProcessId() const {
@@ -40,17 +38,16 @@ void COfficeWarmup::Start(std::chrono::milliseconds timeLimit) {
     if (!m_helper) {
         return;
     }
-    m_process = new QProcess(this);
-    m_process->setProcessEnvironment(m_helper->Environment());
-    m_process->setProgram(m_helper->program);
-    m_process->setArguments(
-        m_helper->Arguments({QStringLiteral("--prepare")}, timeLimit - timeLimit / 6));
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(m_process); });
-    connect(m_process, &QProcess::finished, this, &COfficeWarmup::OnHelperFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &COfficeWarmup::OnHelperError);
     qCInfo(lcPrint) << "preparing LibreOffice in" << m_helper->officeDir;
     m_limit.start(timeLimit);
+    m_process = m_helper->Process(
+        this, {QStringLiteral("--prepare")}, timeLimit - timeLimit / 6, *m_session,
+        [this](int exitCode, QProcess::ExitStatus exitStatus) {
+            OnHelperFinished(exitCode, exitStatus);
+        },
+        [this](QProcess::ProcessError error) { OnHelperError(error); });
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(m_process); });
     m_process->start();
 }
 
@@ -88,54 +85,24 @@ void COfficeWarmup::Over() {
     emit Finished();
 }
 
-bool COfficeWarmup::Forget() {
+void COfficeWarmup::Forget() {
     m_limit.stop();
     if (m_process == nullptr) {
-        return false;
+        return;
     }
     QProcess* process = m_process;
     m_process = nullptr;
-    process->disconnect(this);
-    bool starting = false;
-    if (process->state() != QProcess::NotRunning) {
-        // Asked first (it ends at once); what it wrote before tells whether it started
-        // LibreOffice.
-        process->terminate();
-        if (!process->waitForFinished(300)) {
-            process->kill();
-            process->waitForFinished(1000);
-        }
-        m_output += process->readAllStandardOutput();
-        m_startedOffice = m_startedOffice || Says(m_output, kPrepareStartingLine);
-        // Not yet answering: the one ending it waits for its pipe.
-        starting = m_startedOffice && !Says(m_output, kPrepareListeningLine);
-    }
+    // What it wrote before it ended tells whether it started LibreOffice.
+    EndPrintHelper(process, true);
+    m_output += process->readAllStandardOutput();
+    m_startedOffice = m_startedOffice || Says(m_output, kPrepareStartingLine);
     process->deleteLater();
-    return starting;
 }
 
-void COfficeWarmup::EndSession(bool keepOffice) {
+void COfficeWarmup::EndSession() {
     if (m_ended) {
         return;
     }
     m_ended = true;
-    const bool starting = Forget();
-    if (!m_startedOffice || keepOffice || !m_helper) {
-        return;
-    }
-    QProcess end;
-    end.setProcessEnvironment(m_helper->Environment());
-    end.setProgram(m_helper->program);
-    QStringList mode{QStringLiteral("--end-unused")};
-    if (starting) {
-        mode.append(QStringLiteral("--starting"));
-    }
-    end.setArguments(m_helper->Arguments(mode, kEndDeadline));
-    end.setStandardInputFile(QProcess::nullDevice());
-    end.setStandardOutputFile(QProcess::nullDevice());
-    end.setStandardErrorFile(QProcess::nullDevice());
-    qCInfo(lcPrint) << "ending the unused LibreOffice";
-    if (!end.startDetached()) {
-        qCInfo(lcPrint) << "cannot run" << m_helper->program << "to end LibreOffice";
-    }
+    Forget();
 }

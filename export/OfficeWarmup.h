@@ -3,12 +3,14 @@
 // Writer takes about a second; done in the background (quorix-print --prepare) as soon as there
 // is a record to print, it is over by the time the operator presses 打印. At most once per
 // session, and only where LibreOffice is installed. A LibreOffice started this way that has
-// shown no document is ended again when the session ends.
+// shown no document is ended again when the session ends (by the keeper the helper leaves
+// beside it, which watches the session: see CPrintSession).
 
 #include <QObject>
 #include <QProcess>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "export/PrintHelper.h"
@@ -16,8 +18,8 @@
 class COfficeWarmup : public QObject {
     Q_OBJECT
 public:
-    explicit COfficeWarmup(QObject* parent = nullptr);
-    // Ends the session (see EndSession) keeping nothing the operator has not seen.
+    COfficeWarmup(std::shared_ptr<CPrintSession> session, QObject* parent = nullptr);
+    // Ends the preparation (see EndSession).
     ~COfficeWarmup() override;
     COfficeWarmup(const COfficeWarmup&) = delete;
     COfficeWarmup& operator=(const COfficeWarmup&) = delete;
@@ -36,11 +38,10 @@ public:
     // The helper's process id while it runs; 0 otherwise.
     qint64 HelperProcessId() const;
 
-    // The session ends: a preparation still running is ended, and a LibreOffice it started is
-    // ended too unless keepOffice (it has shown a document) or it shows a window. Returns at
-    // once: LibreOffice is ended by a helper of its own, left running in the background. Only
-    // the first call does anything.
-    void EndSession(bool keepOffice);
+    // The session ends: a preparation still running is ended, and none starts any more. (A
+    // LibreOffice it started is ended by its keeper once the session is over, unless it has
+    // shown a document or shows a window.) Returns at once.
+    void EndSession();
 
 signals:
     // A print may go ahead: LibreOffice answers, or the preparation is over whatever its
@@ -54,12 +55,12 @@ private:
     void ReadOutput(QProcess* process);
     void OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void OnHelperError(QProcess::ProcessError error);
-    // Forgets the helper, ending it when it still runs; true when it had started LibreOffice
-    // and had not yet reported.
-    bool Forget();
+    // Forgets the helper, ending it when it still runs.
+    void Forget();
     // The preparation is over: Ready (unless said before), then Finished.
     void Over();
 
+    std::shared_ptr<CPrintSession> m_session;
     std::optional<PrintHelper> m_helper;
     QProcess* m_process = nullptr;
     QTimer m_limit;

@@ -1,14 +1,50 @@
 #include "export/PrintHelper.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "export/OfficeLocation.h"
 
 namespace {
 const QString kHelperName = QStringLiteral("quorix-print");
 }  // namespace
+
+CPrintSession::CPrintSession() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) == 0) {
+        m_read = fds[0];
+        m_write = fds[1];
+        // The window never waits on it.
+        fcntl(m_write, F_SETFL, O_NONBLOCK);
+    }
+}
+
+CPrintSession::~CPrintSession() {
+    End();
+}
+
+void CPrintSession::End() {
+    if (m_write >= 0) {
+        close(m_write);
+        m_write = -1;
+    }
+    if (m_read >= 0) {
+        close(m_read);
+        m_read = -1;
+    }
+}
+
+void CPrintSession::Say(char what) {
+    // This process holds the reading end too: no keeper listening is no broken pipe.
+    if (m_write >= 0) {
+        [[maybe_unused]] const ssize_t n = write(m_write, &what, 1);
+    }
+}
 
 QProcessEnvironment PrintHelper::Environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -22,6 +58,45 @@ QStringList PrintHelper::Arguments(const QStringList& extra,
                                    std::chrono::milliseconds deadline) const {
     return extra + QStringList{QStringLiteral("--office"), officeDir,
                                QStringLiteral("--deadline-ms"), QString::number(deadline.count())};
+}
+
+QProcess* PrintHelper::Process(QObject* owner, const QStringList& mode,
+                               std::chrono::milliseconds deadline, const CPrintSession& session,
+                               std::function<void(int, QProcess::ExitStatus)> onFinished,
+                               std::function<void(QProcess::ProcessError)> onError) const {
+    auto* process = new QProcess(owner);
+    process->setProcessEnvironment(Environment());
+    process->setProgram(program);
+    QStringList arguments = Arguments(mode, deadline);
+    if (const int watch = session.WatchFd(); watch >= 0) {
+        arguments += {QStringLiteral("--watch-fd"), QString::number(watch)};
+        // Inherited by this helper alone (and the keeper it leaves).
+        process->setChildProcessModifier([watch] { fcntl(watch, F_SETFD, 0); });
+    }
+    process->setArguments(arguments);
+    QObject::connect(process, &QProcess::finished, owner, std::move(onFinished));
+    QObject::connect(process, &QProcess::errorOccurred, owner, std::move(onError));
+    return process;
+}
+
+void EndPrintHelper(QProcess* process, bool wait) {
+    process->disconnect();
+    if (process->state() == QProcess::NotRunning) {
+        if (!wait) {
+            process->deleteLater();
+        }
+        return;
+    }
+    process->terminate();
+    if (wait) {
+        if (!process->waitForFinished(300)) {
+            process->kill();
+            process->waitForFinished(1000);
+        }
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(1000, process, [process] { process->kill(); });
 }
 
 QString PrintHelperPath() {

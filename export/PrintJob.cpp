@@ -51,7 +51,10 @@ QString LastLine(const QByteArray& output) {
 }  // namespace
 
 CPrintJob::CPrintJob(QWidget* parent)
-    : QObject(parent), m_parent(parent), m_warmup(new COfficeWarmup(this)) {
+    : QObject(parent),
+      m_parent(parent),
+      m_session(std::make_shared<CPrintSession>()),
+      m_warmup(new COfficeWarmup(m_session, this)) {
     m_limit.setSingleShot(true);
     connect(&m_limit, &QTimer::timeout, this, &CPrintJob::OnTimeLimit);
     connect(m_warmup, &COfficeWarmup::Ready, this, [this] {
@@ -66,12 +69,7 @@ CPrintJob::~CPrintJob() {
     // The window closes without waiting: the helper is ended (asked first, so that it removes
     // its files), LibreOffice runs on once it has shown a preview.
     if (m_process != nullptr) {
-        m_process->disconnect(this);
-        m_process->terminate();
-        if (!m_process->waitForFinished(300)) {
-            m_process->kill();
-            m_process->waitForFinished(1000);
-        }
+        EndPrintHelper(m_process, true);
     }
     EndSession();
 }
@@ -89,7 +87,8 @@ void CPrintJob::Prepare() {
 }
 
 void CPrintJob::EndSession() {
-    m_warmup->EndSession(m_bShown);
+    m_warmup->EndSession();
+    m_session->End();
 }
 
 void CPrintJob::Start(const QString& panelText) {
@@ -119,18 +118,19 @@ void CPrintJob::Start(const QString& panelText) {
 }
 
 void CPrintJob::StartHelper() {
-    m_process = new QProcess(this);
-    m_process->setProcessEnvironment(m_helper->Environment());
-    m_process->setProgram(m_helper->program);
     // The helper reports a LibreOffice that does not answer itself, a little before the limit
     // (of which the wait for the preparation may have taken a part).
     // (A coarse timer may count a little past the limit itself.)
     const std::chrono::milliseconds remaining{
         std::clamp<qint64>(m_limit.remainingTime(), 6, static_cast<qint64>(m_timeLimit.count()))};
-    m_process->setArguments(m_helper->Arguments({}, remaining - remaining / 6));
-    connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
+    m_process = m_helper->Process(
+        this, {}, remaining - remaining / 6, *m_session,
+        [this](int exitCode, QProcess::ExitStatus exitStatus) {
+            OnHelperFinished(exitCode, exitStatus);
+        },
+        [this](QProcess::ProcessError error) { OnHelperError(error); });
     m_process->start();
+    // A helper that failed to start has been reported (and forgotten) already.
     if (m_process != nullptr) {
         m_process->write(RecordLines(m_strRecord).join(u'\n').toUtf8());
         m_process->closeWriteChannel();
@@ -142,6 +142,7 @@ void CPrintJob::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) 
     const QString errors = LastLine(m_process->readAllStandardError());
     if (exitStatus == QProcess::NormalExit && exitCode == kPrintShown) {
         m_bShown = true;
+        m_session->KeepOffice();
         Done(true, QString());
         emit StatusText(
             line.isEmpty() ? QStringLiteral("测试记录已在 LibreOffice 打印预览中打开。") : line,
@@ -183,16 +184,12 @@ void CPrintJob::Done(bool shown, const QString& message) {
     if (m_process != nullptr) {
         QProcess* process = m_process;
         m_process = nullptr;
-        process->disconnect(this);
-        if (process->state() != QProcess::NotRunning) {
-            // Asked to end (it removes its files), killed a second later if it has not;
-            // deleted once it is gone, without waiting for it here.
-            connect(process, &QProcess::finished, process, &QObject::deleteLater);
-            process->terminate();
-            QTimer::singleShot(1000, process, [process] { process->kill(); });
-        } else {
-            process->deleteLater();
-        }
+        // Deleted once it is gone, without waiting for it here.
+        EndPrintHelper(process, false);
+    }
+    if (!shown) {
+        // A LibreOffice started for it that shows nothing (hung, or never reached) goes too.
+        m_session->EndUnusedOffice();
     }
     emit StatusText(QString(), 0);
     // The operator may print again from the message box on.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "export/PrintHelper.h"
@@ -41,8 +42,9 @@ public:
     // shown that the operator may print), unless a print has gone to LibreOffice before.
     // Returns at once.
     void Prepare();
-    // The session ends (the window closes): a LibreOffice that was made ready ahead of need
-    // and has shown no preview is ended. Returns at once.
+    // The session ends (the window closes): a LibreOffice started in it that has shown no
+    // preview is ended (by the keeper each started LibreOffice has, which also acts when the
+    // program is killed). Returns at once.
     void EndSession();
 
     bool IsRunning() const { return m_process != nullptr || m_bWaiting; }
@@ -70,6 +72,7 @@ private:
     void Done(bool shown, const QString& message);
 
     QWidget* m_parent;
+    std::shared_ptr<CPrintSession> m_session;
     COfficeWarmup* m_warmup;
     std::optional<PrintHelper> m_helper;
     QProcess* m_process = nullptr;

@@ -18,6 +18,13 @@
 //
 // ends that LibreOffice if it shows no window (with --starting it is being started: waits for
 // it). Status kPrintShown: ended, or nothing to end.
+//
+// The pipe is named by OfficePipeName (--pipe NAME gives one). With --watch-fd FD, a descriptor
+// inherited from the program (the reading end of a pipe whose writing end only the program
+// holds), every LibreOffice the helper starts gets a keeper (quorix-print --keep PID ...) that
+// ends it once the program has gone (end of file: the session ended, or the program was
+// killed), unless the program wrote 'k' (a preview has been shown); 'e' asks for that at once
+// (a print failed). A LibreOffice that does not answer is then ended by signal.
 // It loads the UNO libraries of that installation, so
 // LD_LIBRARY_PATH must name its program folder (the program sets it; by hand, e.g.
 // LD_LIBRARY_PATH=/usr/lib/libreoffice/program quorix-print < record.txt).

@@ -6,11 +6,13 @@
 // program's window. The only executable that loads LibreOffice's UNO libraries; the program hands
 // it their folder in LD_LIBRARY_PATH.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -44,9 +46,11 @@ std::mutex g_reportLock;
     _exit(status);
 }
 
-// Asked to end (the program closes, or gives up on this process): leave no file behind.
+// Asked to end (the program closes, or gives up on this process): leave no file behind, and
+// no LibreOffice that nothing watches.
 void OnEndSignal(int signal) {
     RemoveRecordFile();
+    EndStartedOffice();
     _exit(128 + signal);
 }
 
@@ -55,7 +59,8 @@ void OnEndSignal(int signal) {
               << "usage: quorix-print [--office PROGRAM_DIR] [--deadline-ms N] < record.txt\n"
               << "       quorix-print --prepare [--office PROGRAM_DIR] [--deadline-ms N]\n"
               << "       quorix-print --end-unused [--starting] [--office PROGRAM_DIR] "
-                 "[--deadline-ms N]\n";
+                 "[--deadline-ms N]\n"
+              << "       (each also takes --watch-fd FD and --pipe NAME)\n";
     Report(kPrintUsage, "quorix-print: " + problem);
 }
 
@@ -88,22 +93,38 @@ int main(int argc, char* argv[]) {
         sigaction(signal, &action, nullptr);
     }
     std::optional<std::string> office;
+    std::optional<std::string> pipeName;
     long deadlineMs = kDefaultDeadlineMs;
-    enum class Mode { Print, Prepare, EndUnused } mode = Mode::Print;
+    enum class Mode { Print, Prepare, EndUnused, Keep } mode = Mode::Print;
     bool starting = false;
+    int watchFd = -1;
+    pid_t kept = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--office" || arg == "--deadline-ms") && i + 1 >= argc) {
+        if ((arg == "--office" || arg == "--deadline-ms" || arg == "--watch-fd" ||
+             arg == "--pipe" || arg == "--keep") &&
+            i + 1 >= argc) {
             Usage(arg + " needs a value");
         }
         if (arg == "--prepare" && mode == Mode::Print) {
             mode = Mode::Prepare;
         } else if (arg == "--end-unused" && mode == Mode::Print) {
             mode = Mode::EndUnused;
+        } else if (arg == "--keep" && mode == Mode::Print) {
+            mode = Mode::Keep;
+            kept = static_cast<pid_t>(strtol(argv[++i], nullptr, 10));
         } else if (arg == "--starting") {
             starting = true;
         } else if (arg == "--office") {
             office = argv[++i];
+        } else if (arg == "--pipe") {
+            pipeName = argv[++i];
+        } else if (arg == "--watch-fd") {
+            char* end = nullptr;
+            watchFd = static_cast<int>(strtol(argv[++i], &end, 10));
+            if (*end != '\0' || watchFd < 3 || fcntl(watchFd, F_GETFD) < 0) {
+                Usage("bad --watch-fd value");
+            }
         } else if (arg == "--deadline-ms") {
             char* end = nullptr;
             deadlineMs = strtol(argv[++i], &end, 10);
@@ -117,6 +138,15 @@ int main(int argc, char* argv[]) {
     if (starting && mode != Mode::EndUnused) {
         Usage("--starting goes with --end-unused");
     }
+    if (mode == Mode::Keep) {
+        // Lives as long as the LibreOffice it keeps: no deadline, nothing to report.
+        if (kept <= 0 || watchFd < 0 || !office || !pipeName) {
+            Usage("--keep needs a process id, --watch-fd, --office and --pipe");
+        }
+        KeepOffice(*office, *pipeName, kept, watchFd);
+        _exit(0);
+    }
+    WatchProgram(watchFd);
 
     const auto started = std::chrono::steady_clock::now();
     std::thread([started, deadlineMs] {
@@ -141,7 +171,11 @@ int main(int argc, char* argv[]) {
     } else if (!IsOfficeProgramDir(*office)) {
         Report(kPrintOfficeMissing, "未找到 LibreOffice：" + *office + " 中没有 soffice。");
     }
-    const std::string pipe = OfficePipeName(*office);
+    // A name someone else has taken in the shared temporary folder is given up for a new one.
+    std::string pipe = pipeName ? *pipeName : OfficePipeName(*office);
+    if (!pipeName && OfficePipeOwner(pipe) == PipeOwner::Other) {
+        pipe = OfficePipeName(*office, true);
+    }
     WriterResult result;
     switch (mode) {
         case Mode::Print:
@@ -154,6 +188,9 @@ int main(int argc, char* argv[]) {
             break;
         case Mode::EndUnused:
             result = EndUnusedOffice(*office, pipe, starting);
+            break;
+        case Mode::Keep:
+            // Done above, before the deadline was set.
             break;
     }
     Report(result.status, result.detail);

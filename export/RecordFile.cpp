@@ -1,20 +1,15 @@
 #include "export/RecordFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/FileDialog.h"
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
+#include "settings/UserFile.h"
 
 QStringList RecordLines(const QString& text) {
     QStringList lines;
@@ -80,96 +75,19 @@ QString ErrorText(int error) {
     }
 }
 
-// Writes all bytes to fd; false with errno set on failure.
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// A new file beside target, open for writing, with a name no other file has; -1 with errno set
-// when the folder takes no new file.
-int CreateTemporary(const QByteArray& target, QByteArray* name) {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
-    const QByteArray base = target.mid(slash + 1);
-    for (int attempt = 0;; ++attempt) {
-        // Hidden, and short enough for a long target name.
-        *name = folder + '.' + base.left(64) + '.' +
-                QByteArray::number(QRandomGenerator::system()->generate(), 36) + ".part";
-        // Read and write for everyone the umask allows, as any new file.
-        const int fd = open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt == 100) {
-            return fd;
-        }
-    }
-}
-
 }  // namespace
 
 bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QByteArray target = QFile::encodeName(path);
-    struct stat old {};
-    bool exists = false;
-    if (stat(target.constData(), &old) == 0) {
-        if (S_ISDIR(old.st_mode)) {
-            *error = QStringLiteral("同名的文件夹已存在。");
-            return false;
-        }
-        exists = true;
-        // A link is followed: the file it names is replaced, the link stays.
-        if (char* resolved = realpath(target.constData(), nullptr)) {
-            target = resolved;
-            free(resolved);
-        }
+    const UserFileResult result =
+        WriteUserFile(QFile::encodeName(path).toStdString(),
+                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (result) {
+        return true;
     }
-
-    // The old file is never opened for writing: the new text goes into a file of its own,
-    // which replaces the old one only once every byte of it is on the disk.
-    QByteArray temporary;
-    const int fd = CreateTemporary(target, &temporary);
-    if (fd < 0) {
-        *error = ErrorText(errno);
-        return false;
-    }
-    int failure = 0;
-    if (exists && fchmod(fd, old.st_mode & 07777) != 0) {
-        failure = errno;
-    }
-    if (failure == 0 &&
-        (!WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) || fsync(fd) != 0)) {
-        failure = errno;
-    }
-    if (close(fd) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure == 0 && rename(temporary.constData(), target.constData()) != 0) {
-        failure = errno;
-    }
-    if (failure != 0) {
-        unlink(temporary.constData());
-        *error = ErrorText(failure);
-        return false;
-    }
-    // The new name on the disk too. The record is in place already: a folder that cannot be
-    // synced (some file systems refuse) changes nothing the operator could act on.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
-    const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    *error = result.problem == UserFileProblem::System
+                 ? ErrorText(result.error)
+                 : QString::fromStdString(UserFileProblemText(result));
+    return false;
 }
 
 bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {

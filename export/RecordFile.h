@@ -23,10 +23,11 @@ std::optional<QByteArray> RecordFileBytes(const QString& text);
 // (letter case significant) must end it, otherwise ".txt" is appended.
 QString RecordFilePath(const QString& chosen);
 
-// Writes bytes to path through a new file in the same folder, which replaces the old one only once
-// every byte is on the disk: a failed write (disk full, no permission, read-only folder, I/O
-// error) leaves an existing file byte for byte as it was and leaves no new file behind. Returns
-// false with the operator's reason in *error on failure.
+// Writes bytes to the file the operator named at path (see settings/UserFile.h): through a new
+// file in the same folder, which replaces the old one only once every byte is on the disk, so
+// that a failed write (disk full, no permission, read-only folder, I/O error) leaves an existing
+// file byte for byte as it was and no new file behind; never through a link or into a FIFO
+// another user planted. Returns false with the operator's reason in *error on failure.
 bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // The save command. Asks for the name (suggesting "测试记录"), asks before an existing file of the

@@ -5,6 +5,8 @@
 // print waits for LibreOffice to start (a LibreOffice the operator runs with the same profile
 // takes the start request over). Plain C++ without Qt.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -23,6 +25,21 @@ extern std::atomic<const char*> g_writerStage;
 // Removes the file the record is handed to LibreOffice in, if there is one now. Safe in a
 // signal handler, for a process that ends before the session is over.
 void RemoveRecordFile();
+
+// The descriptor through which the program's print session is watched (see PrintStatus.h):
+// each LibreOffice this process starts gets a keeper (this program with --keep) that inherits
+// it. Without one (-1) a started LibreOffice runs on alone.
+void WatchProgram(int fd);
+
+// Kills the LibreOffice this process has started if no keeper watches it yet: this process is
+// being ended. Safe in a signal handler.
+void EndStartedOffice();
+
+// The keeper: watches the LibreOffice process office (started listening on pipe) and the
+// program through watchFd, and ends that LibreOffice (through UNO; by signal when it does not
+// answer) once the program has gone, or at once when a failed print asks, unless a preview
+// has been shown or it shows a window. Returns when LibreOffice has ended or is left to run.
+void KeepOffice(const std::string& programDir, const std::string& pipe, pid_t office, int watchFd);
 
 // Opens lines (UTF-8) as the paragraphs of a new Writer document of the LibreOffice whose
 // program folder is programDir, listening on pipe; shows its window in print preview, not

@@ -92,12 +92,18 @@ int LinkPort(int nPort, const std::string& strTarget) {
     if (!IsValidPortNumber(nPort)) {
         return EINVAL;
     }
+    // Made under a name of its own and renamed over the old entry: the entry is never
+    // missing, and a failure leaves the old one.
     const std::string entry = PortEntry(nPort);
-    if (unlink(entry.c_str()) != 0 && errno != ENOENT) {
+    const std::string fresh = entry + ".new" + std::to_string(getpid());
+    unlink(fresh.c_str());
+    if (symlink(strTarget.c_str(), fresh.c_str()) != 0) {
         return errno;
     }
-    if (symlink(strTarget.c_str(), entry.c_str()) != 0) {
-        return errno;
+    if (rename(fresh.c_str(), entry.c_str()) != 0) {
+        const int error = errno;
+        unlink(fresh.c_str());
+        return error;
     }
     return 0;
 }

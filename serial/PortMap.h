@@ -40,6 +40,6 @@ int FindPortOfDevice(const std::string& strDevice);
 // taken; 0 when none is left.
 int LowestFreePort(int nAbove, const std::vector<int>& taken);
 
-// Makes the ports-folder entry comN a symbolic link to strTarget, replacing an older entry.
-// Returns 0, or the errno of the step that failed.
+// Makes the ports-folder entry comN a symbolic link to strTarget, replacing an older entry in
+// one step. Returns 0, or the errno of the step that failed (the old entry then stays).
 int LinkPort(int nPort, const std::string& strTarget);

@@ -2,6 +2,7 @@
 // panel, deleted after a question, exported as CSV and drawn as a trend.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -175,6 +176,35 @@ TEST_F(ArchiveWindowTest, CsvHasBomHeaderIsoDatesAndPointDecimalsInAnyLocale) {
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("\r\n"), 2);
+}
+
+// The exports go through the writer of files the operator names: a FIFO at the name (another
+// user may plant one in a shared folder) is refused at once with the reason, for the CSV and
+// for both pictures of the trend.
+TEST_F(ArchiveWindowTest, ExportsRefuseAFifoAtTheName) {
+    Fill(4);
+    Open();
+    const QString fifo = m_dir.filePath(QStringLiteral("planted"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    BoxRecorder boxes;
+    EXPECT_FALSE(m_window->OnExportCsv(fifo));
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0],
+              QStringLiteral("无法导出 %1：这不是普通文件（而是管道、套接字或设备），"
+                             "没有写入。")
+                  .arg(fifo));
+
+    m_window->Table()->setCurrentIndex(Model()->index(0, 0));
+    m_window->OnTrend();
+    auto* chart = m_window->findChild<CTrendChart*>();
+    ASSERT_NE(chart, nullptr);
+    QString error;
+    EXPECT_FALSE(chart->SavePng(fifo, &error));
+    EXPECT_EQ(error, QStringLiteral("这不是普通文件（而是管道、套接字或设备），没有写入。"));
+    error.clear();
+    EXPECT_FALSE(chart->SaveSvg(fifo, &error));
+    EXPECT_FALSE(error.isEmpty());
+    chart->close();
 }
 
 TEST_F(ArchiveWindowTest, TrendOfOneLocationSavedAsPngAndSvg) {

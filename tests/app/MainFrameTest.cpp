@@ -24,6 +24,7 @@
 #include "app/QuorixApp.h"
 #include "protocol/DeviceLink.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/LineHolder.h"
 
 namespace {
 const QString kNoPort = QStringLiteral("没有连接串口");
@@ -154,6 +155,24 @@ TEST_F(AppFixture, PortHeldByAnotherProgramIsToldAtStartUp) {
     // Released, the port opens.
     CMainFrame frame(1, 9600, AppDir());
     EXPECT_TRUE(g_pDeviceLink->IsPortOpen());
+}
+
+// The program that holds the line is named by its lock, as quorix-cli names it: not any
+// process that merely has the device open (this test keeps the far end open).
+TEST_F(AppFixture, PortHeldByAnotherProgramNamesThatProgram) {
+    PtyPair com1(PortsDir(), 1);
+    const std::string device = std::filesystem::canonical(PortsDir() + "/com1").string();
+    const LineHolder minicom(device, "minicom");
+    ASSERT_TRUE(minicom.IsHolding());
+    BoxRecorder boxes;
+    CMainFrame frame(1, 9600, AppDir());
+    EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
+    EXPECT_EQ(
+        boxes.Texts(),
+        std::vector<QString>{
+            QStringLiteral("串口COM1（%1）正被 minicom（进程 %2）使用，请先关闭该程序再打开串口")
+                .arg(QString::fromStdString(device))
+                .arg(minicom.Pid())});
 }
 
 TEST_F(AppFixture, PortThatCannotOpenLeavesPanes) {

@@ -1,6 +1,8 @@
 // Config.ini: parsing, reading, writing, and the executable's directory.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +112,31 @@ TEST_F(PortSettingsFileTest, UnwritableFileFailsWithReason) {
     EXPECT_EQ(error, "同名的文件夹已存在");
     EXPECT_FALSE(SavePortSettings(m_dir + "missing/", 2, 4800, &error));
     EXPECT_EQ(error, "文件或文件夹不存在");
+}
+
+// The write stops half way (a file size limit stands in for a full disk or a crash): the old
+// settings stay whole and the failure is told; the file is never rewritten in place.
+TEST_F(PortSettingsFileTest, FailedWriteKeepsTheOldSettings) {
+    std::string error;
+    ASSERT_TRUE(SavePortSettings(m_dir, 3, 9600, &error)) << error;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3, 3};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(2);
+        }
+        std::string why;
+        const bool saved = SavePortSettings(m_dir, 20, 256000, &why);
+        _exit(saved ? 1 : why.empty() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as saved, 3: no reason given";
+    EXPECT_EQ(Content(), "3;9600");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 // Portable use needs both a Config.ini beside the executable and a folder this process can

@@ -16,6 +16,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveCsv.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/support/LineHolder.h"
 
 using namespace std::chrono_literals;
 
@@ -326,29 +327,46 @@ TEST(CliCommands, RecordsDownloadEqualsEachRecordAndWritesTheFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
-TEST(CliCommands, OutReplacesAFileButWritesIntoAPipe) {
+TEST(CliCommands, OutReplacesAFileRefusesAFifoAndWritesStandardOutput) {
     CSimProcess sim(58, {"--instant", "--records", "2"});
     ASSERT_TRUE(sim.IsReady());
     CTempDir dir;
     auto count = [](const std::string& json) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(json)).array().size();
     };
-    // A pipe (like a device) stays what it is and receives the text.
+    // A FIFO at the name (anyone may make one in a shared folder) is refused at once, with or
+    // without a reader: nothing is handed to it and nothing blocks.
     const std::string pipePath = dir.Path() + "/pipe";
     ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-    const int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    const CliResult r =
-        sim.Run({"--no-archive", "--json", "records", "download", "--out", pipePath});
-    EXPECT_EQ(r.status, 0) << r.err;
+    for (const bool withReader : {false, true}) {
+        SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+        const int reader =
+            withReader ? open(pipePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const CliResult r =
+            sim.Run({"--no-archive", "--json", "records", "download", "--out", pipePath});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + pipePath + ": not a regular file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_LT(r.elapsed, 30s);
+        if (reader >= 0) {
+            char buf[64];
+            EXPECT_LE(read(reader, buf, sizeof buf), 0);
+            close(reader);
+        }
+    }
     struct stat st {};
     ASSERT_EQ(stat(pipePath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    char buf[65536];
-    const ssize_t n = read(reader, buf, sizeof buf);
-    close(reader);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(count(std::string(buf, static_cast<size_t>(n))), 2);
+
+    // Standard output named as such (a pipe to this test) is written in place.
+    for (const std::string name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const CliResult r =
+            sim.Run({"--no-archive", "--json", "records", "download", "--out", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(r.out), 2) << r.out;
+    }
 
     // Through a link: the file is replaced whole with its mode kept, the link stays a link.
     const std::string file = dir.Path() + "/records.json";
@@ -748,6 +766,48 @@ TEST(CliPort, LineLockedByAnotherProgramIsInUse) {
     EXPECT_TRUE(sim.ReceivedCodes().empty());
     const CliResult free = sim.Run({"info"});
     EXPECT_EQ(free.status, 0) << free.err;
+}
+
+// Another serial program holds the simulator's line (lock and exclusive use): it is named,
+// not a process that merely has the line open (this test, started before it).
+TEST(CliPort, LineHeldByAnotherProgramNamesTheLockHolder) {
+    CSimProcess sim(61, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    const int looker = open(sim.Device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(looker, 0);
+    const LineHolder picocom(sim.Device(), "picocom");
+    ASSERT_TRUE(picocom.IsHolding());
+    const CliResult r = sim.Run({"info"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("is in use by picocom (pid " + std::to_string(picocom.Pid()) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(sim.ReceivedCodes().empty());
+    close(looker);
+}
+
+// While a command runs, the line is open once, in the driver, which gives up exclusive use
+// itself when it closes: no second descriptor of quorix-cli's own is left to clear exclusive
+// use that another program has taken after the driver let go.
+TEST(CliPort, OnlyTheDriverHasTheLineOpen) {
+    CSimProcess sim(62, {});  // paced: the run lasts about five seconds
+    ASSERT_TRUE(sim.IsReady());
+    CliRun run;
+    run.interruptOn = "progress 10%";
+    int descriptors = -1;
+    run.beforeSignal = [&](pid_t pid) {
+        descriptors = 0;
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(entry.path(), ec).string() == sim.Device()) {
+                ++descriptors;
+            }
+        }
+    };
+    const CliResult r = sim.Run({"measure"}, run);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(descriptors, 1);
 }
 
 TEST(CliPort, NoPermissionNamesTheGroupAsAnUnprivilegedUser) {

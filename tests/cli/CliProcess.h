@@ -63,6 +63,8 @@ struct CliRun {
     std::string interruptOn;
     std::chrono::milliseconds interruptAfter{0};
     int signal = SIGINT;
+    // Called with quorix-cli's process id just before the signal is sent.
+    std::function<void(pid_t)> beforeSignal;
     // stderr is a terminal (a pseudo-terminal read like a pipe).
     bool bStderrTerminal = false;
 };
@@ -144,6 +146,9 @@ inline CliResult RunCli(const CliRun& run) {
         const bool bTimeUp = run.interruptAfter.count() > 0 &&
                              std::chrono::steady_clock::now() >= start + run.interruptAfter;
         if (!bInterrupted && (bTextSeen || bTimeUp)) {
+            if (run.beforeSignal) {
+                run.beforeSignal(pid);
+            }
             kill(pid, run.signal);
             bInterrupted = true;
         }

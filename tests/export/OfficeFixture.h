@@ -88,6 +88,8 @@ public:
 
     const std::string& ProgramDir() const { return m_programDir; }
     const std::string& Pipe() const { return m_pipe; }
+    // The pipe name kept for the profile now (a helper may have chosen a new one).
+    void RefreshPipe() { m_pipe = OfficePipeName(m_programDir); }
 
     // The processes of the LibreOffice listening on this test's pipe.
     std::vector<pid_t> OfficeProcesses() const {
@@ -136,9 +138,23 @@ public:
         }
     }
 
+    const QTemporaryDir& Home() const { return m_home; }
+
 private:
     QTemporaryDir m_home;
     QProcess m_xvfb;
     std::string m_programDir;
     std::string m_pipe;
 };
+
+// The LibreOffice processes (soffice.bin itself, not its launcher) listening on the test's pipe.
+inline size_t OfficeInstances(const OfficeEnvironment& office) {
+    size_t count = 0;
+    for (const pid_t pid : office.OfficeProcesses()) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin") {
+            ++count;
+        }
+    }
+    return count;
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "export/OfficeLocation.h"
 
@@ -78,18 +79,56 @@ TEST_F(OfficeLocationTest, NewestVersionUnderAPatternWins) {
     EXPECT_EQ(FindOfficeProgramDir({"", {m_root + "/none*/program"}}), std::nullopt);
 }
 
-TEST(OfficePipeName, EachProfileHasItsOwnPipe) {
-    setenv("XDG_CONFIG_HOME", "/home/a/.config", 1);
+TEST_F(OfficeLocationTest, EachProfileHasItsOwnPipe) {
+    const std::string home = m_root + "/home/a";
+    fs::create_directories(home);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     const std::string a = OfficePipeName("/usr/lib/libreoffice/program");
     EXPECT_EQ(a, OfficePipeName("/usr/lib/libreoffice/program"));
     EXPECT_EQ(a.rfind("quorix-print-" + std::to_string(getuid()) + "-", 0), 0u) << a;
     EXPECT_NE(a, OfficePipeName("/opt/libreoffice7.6/program"));
-    setenv("XDG_CONFIG_HOME", "/home/b/.config", 1);
+    setenv("XDG_CONFIG_HOME", (m_root + "/home/b/.config").c_str(), 1);
     EXPECT_NE(a, OfficePipeName("/usr/lib/libreoffice/program"));
     // Without XDG_CONFIG_HOME the profile is under HOME.
     unsetenv("XDG_CONFIG_HOME");
-    setenv("HOME", "/home/a", 1);
+    setenv("HOME", home.c_str(), 1);
     EXPECT_EQ(a, OfficePipeName("/usr/lib/libreoffice/program"));
+}
+
+// The name cannot be worked out from anything another user can see (two fresh profiles of the
+// same installation get different names), is kept where only the user can read or change it,
+// and a kept file others could have written is not trusted.
+TEST_F(OfficeLocationTest, PipeNameIsRandomAndKeptPrivately) {
+    const std::string program = "/usr/lib/libreoffice/program";
+    setenv("XDG_CONFIG_HOME", (m_root + "/one").c_str(), 1);
+    const std::string one = OfficePipeName(program);
+    setenv("XDG_CONFIG_HOME", (m_root + "/two").c_str(), 1);
+    const std::string two = OfficePipeName(program);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one.size(), two.size());
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(m_root + "/two/quorix")) {
+        kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(kept[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    // Made writable for others: a new name replaces it, kept privately again.
+    ASSERT_EQ(chmod(kept[0].c_str(), 0666), 0);
+    const std::string again = OfficePipeName(program);
+    EXPECT_NE(again, two);
+    ASSERT_EQ(stat(kept[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(OfficePipeName(program), again);
+    // A fresh name on demand, kept from then on.
+    const std::string fresh = OfficePipeName(program, true);
+    EXPECT_NE(fresh, again);
+    EXPECT_EQ(OfficePipeName(program), fresh);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

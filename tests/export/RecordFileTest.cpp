@@ -264,6 +264,23 @@ TEST_F(SaveRecordTest, ReplacedRecordKeepsItsPermissionsAndLinksStay) {
               (QStringList{QStringLiteral("link.txt"), QStringLiteral("target.txt")}));
 }
 
+// A FIFO at the chosen name (anyone may make one in a shared folder): the save command reports
+// it at once instead of blocking on it or handing the record to whoever reads it.
+TEST_F(SaveRecordTest, FifoAtTheNameIsReportedWithoutBlocking) {
+    const QString fifo = Path(QStringLiteral("planted.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    m_paths = {fifo};
+    m_answers = {BoxAnswer::Yes, BoxAnswer::Ok};
+    EXPECT_FALSE(Save());
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].text, QStringLiteral("测试记录保存失败！\n文件：%1\n原因：这不是普通文件"
+                                              "（而是管道、套接字或设备），没有写入。")
+                                   .arg(fifo));
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST(RecordFileBytes, LineBreaksOfAnyKindBecomeCrLfAndNothingIsAdded) {
     const struct {
         QString text;

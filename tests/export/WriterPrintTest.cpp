@@ -351,18 +351,6 @@ TEST_F(WriterPrintTest, LibreOfficeThatFailsToStartIsReported) {
     EXPECT_EQ(LeftFiles(), QStringList());
 }
 
-// The LibreOffice processes (soffice.bin itself, not its launcher) listening on the test's pipe.
-size_t OfficeInstances(const OfficeEnvironment& office) {
-    size_t count = 0;
-    for (const pid_t pid : office.OfficeProcesses()) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin") {
-            ++count;
-        }
-    }
-    return count;
-}
-
 // A print pressed while LibreOffice is being made ready waits for that instead of being refused
 // or starting a LibreOffice of its own, and opens exactly one preview. That LibreOffice, having
 // shown a preview, runs on after the session; a later session's preparation finds it running

@@ -1,0 +1,108 @@
+// Replacing a file whole: the new content in place with the old permissions, or, when the
+// write fails half way, the old file byte for byte and nothing left beside it.
+
+#include "settings/AtomicFile.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorix-atomic-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/Config.ini";
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+TEST_F(AtomicFileTest, NewFileIsPrivateAndAReplacedOneKeepsItsPermissions) {
+    const mode_t old = umask(022);
+    EXPECT_EQ(ReplaceFileAtomically(m_path, "3;9600"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
+    EXPECT_EQ(ReplaceFileAtomically(m_path, "1;300"), 0);
+    umask(old);
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(m_path), "1;300");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"Config.ini"});
+}
+
+// The write stops after three bytes (a file size limit, as a full disk or an I/O error would
+// stop it): the old content stays whole and no temporary file is left.
+TEST_F(AtomicFileTest, WriteThatStopsHalfWayKeepsTheOldFile) {
+    ASSERT_EQ(ReplaceFileAtomically(m_path, "3;9600"), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{3, 3};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(2);
+        }
+        _exit(ReplaceFileAtomically(m_path, "20;256000") == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported as failed with EFBIG";
+    EXPECT_EQ(ReadFile(m_path), "3;9600");
+    EXPECT_EQ(Names(m_dir), std::vector<std::string>{"Config.ini"});
+}
+
+TEST_F(AtomicFileTest, FolderOrDeviceAtTheNameIsNotReplaced) {
+    ASSERT_EQ(mkdir(m_path.c_str(), 0700), 0);
+    EXPECT_EQ(ReplaceFileAtomically(m_path, "x"), EISDIR);
+    const std::string fifo = m_dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReplaceFileAtomically(fifo, "x"), EEXIST);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
