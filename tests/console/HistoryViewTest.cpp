@@ -85,9 +85,9 @@ TEST_F(HistoryView, UploadListsTheEntriesInArrivalOrder) {
     EXPECT_EQ(List()->rowCount(), 0);
 }
 
-// Index entries beyond the count the entries themselves give (here 3, and at most 255 in any
-// case) are dropped, and said so in the frames log: a faulty or hostile device cannot grow
-// the list without end.
+// Index entries beyond the count the entries themselves give (here 3; the count is one byte,
+// so never more than 255) are dropped, and said so in the frames log: a faulty or hostile device
+// cannot grow the list without end.
 TEST_F(HistoryView, EntriesBeyondTheInstrumentsOwnCountAreDropped) {
     static int dropped = 0;
     dropped = 0;
@@ -102,14 +102,11 @@ TEST_F(HistoryView, EntriesBeyondTheInstrumentsOwnCountAreDropped) {
     for (uint8_t number = 20; number < 30; ++number) {
         c.Respond(0x1c, {3, number, 0, 1, 1, 0, 0, 0});
     }
-    // Then one the list does take, to know the extra ones have all been handled.
-    QTest::mouseClick(c.m_view->m_btnUpload, Qt::LeftButton);
-    ASSERT_EQ(c.NextFrame(), FillerFrame(0xc1));
-    c.Respond(0x1c, {255, 40, 0, 1, 1, 0, 0, 0});
-    ASSERT_TRUE(WaitFor([&] { return List()->rowCount() == 1; }));
+    EXPECT_TRUE(WaitFor([] { return dropped == 10; }));
     qInstallMessageHandler(previous);
-    EXPECT_EQ(Cell(0, 0), QStringLiteral("40"));
-    EXPECT_EQ(dropped, 10);
+    EXPECT_EQ(List()->rowCount(), 3);
+    EXPECT_EQ(Cell(2, 0), QStringLiteral("7"));
+    EXPECT_EQ(c.m_view->m_staticHistoryCount->text(), QStringLiteral("可存100条     已用003条"));
 }
 
 TEST_F(HistoryView, ClickShowsTheRecordAndOverwritesTheMemos) {

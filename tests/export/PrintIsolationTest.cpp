@@ -51,6 +51,9 @@ public:
         }
         m_pid = fork();
         if (m_pid == 0) {
+            close(control[1]);
+            close(result[0]);
+            close(ready[0]);
             if (uid != geteuid() &&
                 (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
                 _exit(2);
@@ -215,6 +218,9 @@ TEST_F(PrintIsolationTest, SquattedPipeIsNeverConnectedToAndPrintingWorks) {
     m_office.Stop();
     {
         SCOPED_TRACE("another user's socket on the name kept");
+        // The name shows in LibreOffice's command line; once its socket is gone (removed as
+        // stale), another user's may take the place.
+        unlink(("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + m_office.Pipe()).c_str());
         Squatter squatter(m_office.Pipe(), kOther);
         ASSERT_TRUE(squatter.IsListening());
         CPrintJob job(nullptr);
