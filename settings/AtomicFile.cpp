@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "settings/SystemError.h"
+
 namespace {
 
 // Links followed before the walk gives up, as the kernel's own limit.
@@ -103,17 +105,18 @@ ResolvedPath ResolveOwnLinks(const std::string& path, int* error) {
     }
 }
 
-int ReplaceResolvedFile(const ResolvedPath& target, std::string_view bytes, mode_t newFileMode) {
+int ReplaceResolvedFile(const ResolvedPath& target, std::string_view content, mode_t newFileMode,
+                        mode_t keptMask) {
     std::string temporary;
     const int fd = CreateTemporary(target.path, target.exists ? 0600 : newFileMode, &temporary);
     if (fd < 0) {
         return errno;
     }
     int failure = 0;
-    if (target.exists && fchmod(fd, target.mode & 07777) != 0) {
+    if (target.exists && fchmod(fd, target.mode & keptMask & 07777) != 0) {
         failure = errno;
     }
-    if (failure == 0 && (!WriteAll(fd, bytes) || fsync(fd) != 0)) {
+    if (failure == 0 && (!WriteAll(fd, content) || fsync(fd) != 0)) {
         failure = errno;
     }
     if (close(fd) != 0 && failure == 0) {
@@ -137,17 +140,20 @@ int ReplaceResolvedFile(const ResolvedPath& target, std::string_view bytes, mode
     return 0;
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+bool WriteFileAtomically(const std::string& strPath, std::string_view content, mode_t nMode,
+                         std::string* strError) {
     int error = 0;
-    const ResolvedPath target = ResolveOwnLinks(path, &error);
-    if (error != 0) {
-        return error;
+    const ResolvedPath target = ResolveOwnLinks(strPath, &error);
+    if (error == 0 && target.foreignLink) {
+        error = EPERM;
+    } else if (error == 0 && target.exists && !S_ISREG(target.mode)) {
+        error = S_ISDIR(target.mode) ? EISDIR : EEXIST;
     }
-    if (target.foreignLink) {
-        return EPERM;
+    if (error == 0) {
+        error = ReplaceResolvedFile(target, content, nMode, nMode);
     }
-    if (target.exists && !S_ISREG(target.mode)) {
-        return S_ISDIR(target.mode) ? EISDIR : EEXIST;
+    if (error != 0 && strError != nullptr) {
+        *strError = SystemErrorText(error);
     }
-    return ReplaceResolvedFile(target, bytes, newFileMode);
+    return error == 0;
 }

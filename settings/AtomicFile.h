@@ -1,15 +1,16 @@
 #pragma once
-// Files replaced whole: the new content goes into a new file beside the old one, is synced to
-// the disk and renamed over it, so that a crash, a full disk or a failed write leaves the old
-// file as it was and never half a file. Links are followed only where the user or root made
-// them (as the kernel's protected-symlinks rule does in shared folders). Qt-free.
+// Files replaced whole: the new content goes into a new file of an unguessable name beside the
+// old one, reaches the disk (fsync), and is renamed over it. A crash, a full disk or a failed
+// write at any moment leaves either the old file or the new one, never an empty or
+// half-written file, and no new file behind. Links are followed only where the user or root
+// made them (as the kernel's protected-symlinks rule does in shared folders). Qt-free.
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
-// What a path the user named turns out to be, after following its own links.
+// What a path turns out to be, after following the links at its end that may be followed.
 struct ResolvedPath {
     std::string path;     // the path after the links that were followed
     bool exists = false;  // something is there (then mode is its type and permissions)
@@ -23,15 +24,15 @@ struct ResolvedPath {
 // cannot be examined at all or the links run in a circle.
 ResolvedPath ResolveOwnLinks(const std::string& path, int* error);
 
-// Replaces the file at path (after ResolveOwnLinks) with bytes: written to a new file of an
-// unguessable name in the same folder (never through a link), synced, renamed over the old one,
-// and the folder synced. An existing file keeps its permission bits; a new file is made with
-// newFileMode less the umask. Returns 0, or the errno value of the step that failed: the old
-// file then stays byte for byte and no new file is left behind. A link of another user at path
-// is refused with EPERM, and anything there that is not a regular file with EEXIST (EISDIR for
-// a folder).
-int ReplaceFileAtomically(const std::string& path, std::string_view bytes,
-                          mode_t newFileMode = 0600);
+// Replaces the file at target (a regular file, or nothing) with content. A new file is made
+// with newFileMode less the umask; an existing one keeps its permission bits as far as
+// keptMask allows. Returns 0, or the errno value of the step that failed.
+int ReplaceResolvedFile(const ResolvedPath& target, std::string_view content, mode_t newFileMode,
+                        mode_t keptMask = 07777);
 
-// The same for a path ResolveOwnLinks has examined, which is a regular file or nothing.
-int ReplaceResolvedFile(const ResolvedPath& target, std::string_view bytes, mode_t newFileMode);
+// Replaces the settings file strPath (after ResolveOwnLinks) with content, the file getting
+// nMode (an existing file keeps its own mode when it is stricter). A link of another user or
+// anything there but a regular file is refused. False on failure, with the old file untouched
+// and strError (when not null) holding the reason in Chinese.
+bool WriteFileAtomically(const std::string& strPath, std::string_view content, mode_t nMode,
+                         std::string* strError);

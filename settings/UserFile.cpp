@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/SystemError.h"
 #include "settings/AtomicFile.h"
+#include "settings/SystemError.h"
 
 namespace {
 

@@ -56,18 +56,24 @@ protected:
     std::string m_path;
 };
 
-TEST_F(AtomicFileTest, NewFileIsPrivateAndAReplacedOneKeepsItsPermissions) {
+TEST_F(AtomicFileTest, NewFileIsPrivateAndAReplacedOneKeepsItsStricterPermissions) {
     const mode_t old = umask(022);
-    EXPECT_EQ(ReplaceFileAtomically(m_path, "3;9600"), 0);
+    std::string error;
+    EXPECT_TRUE(WriteFileAtomically(m_path, "3;9600", 0600, &error)) << error;
     struct stat st {};
     ASSERT_EQ(stat(m_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
+    ASSERT_EQ(chmod(m_path.c_str(), 0400), 0);
+    EXPECT_TRUE(WriteFileAtomically(m_path, "1;300", 0600, &error)) << error;
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    // One others could read becomes the user's alone.
     ASSERT_EQ(chmod(m_path.c_str(), 0644), 0);
-    EXPECT_EQ(ReplaceFileAtomically(m_path, "1;300"), 0);
+    EXPECT_TRUE(WriteFileAtomically(m_path, "1;300", 0600, &error)) << error;
     umask(old);
     ASSERT_EQ(stat(m_path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadFile(m_path), "1;300");
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"Config.ini"});
 }
@@ -75,7 +81,7 @@ TEST_F(AtomicFileTest, NewFileIsPrivateAndAReplacedOneKeepsItsPermissions) {
 // The write stops after three bytes (a file size limit, as a full disk or an I/O error would
 // stop it): the old content stays whole and no temporary file is left.
 TEST_F(AtomicFileTest, WriteThatStopsHalfWayKeepsTheOldFile) {
-    ASSERT_EQ(ReplaceFileAtomically(m_path, "3;9600"), 0);
+    ASSERT_TRUE(WriteFileAtomically(m_path, "3;9600", 0600, nullptr));
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -84,22 +90,27 @@ TEST_F(AtomicFileTest, WriteThatStopsHalfWayKeepsTheOldFile) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             _exit(2);
         }
-        _exit(ReplaceFileAtomically(m_path, "20;256000") == EFBIG ? 0 : 1);
+        std::string error;
+        const bool written = WriteFileAtomically(m_path, "20;256000", 0600, &error);
+        _exit(!written && !error.empty() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported as failed with EFBIG";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not reported as failed";
     EXPECT_EQ(ReadFile(m_path), "3;9600");
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"Config.ini"});
 }
 
 TEST_F(AtomicFileTest, FolderOrDeviceAtTheNameIsNotReplaced) {
     ASSERT_EQ(mkdir(m_path.c_str(), 0700), 0);
-    EXPECT_EQ(ReplaceFileAtomically(m_path, "x"), EISDIR);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(m_path, "x", 0600, &error));
+    EXPECT_EQ(error, "同名的文件夹已存在");
     const std::string fifo = m_dir + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReplaceFileAtomically(fifo, "x"), EEXIST);
+    EXPECT_FALSE(WriteFileAtomically(fifo, "x", 0600, &error));
+    EXPECT_EQ(error, "文件已存在");
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

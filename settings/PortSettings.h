@@ -1,0 +1,31 @@
+#pragma once
+// The port settings file Config.ini: the text "%d;%d" (port number, baud rate). It lies
+// beside the executable for portable use, else in the user's configuration folder. Plain
+// functions without Qt, so that they are tested without any window.
+
+#include <string>
+#include <string_view>
+
+// The settings file in strDir (a folder ending in '/'): strDir + "Config.ini".
+std::string SettingsFilePath(const std::string& strDir);
+
+// Reads a decimal integer the way the settings file has always been read: leading white
+// space skipped, an optional sign, digits up to the first non-digit; no digits give 0.
+// Values beyond the range of int are clamped to it.
+int ReadDecimal(std::string_view text);
+
+// Parses the content of Config.ini. Only the first 1024 bytes count, and the text ends at a
+// zero byte. Without a semicolon there, false and both outputs untouched.
+bool ParsePortSettings(std::string_view content, int* port, int* baud);
+
+// Reads strDir + "Config.ini" into port and baud; leaves both untouched when the file cannot
+// be read or holds no semicolon.
+void LoadPortSettings(const std::string& strDir, int* port, int* baud);
+
+// The file's exact content: "%d;%d", no line end.
+std::string FormatPortSettings(int port, int baud);
+
+// Writes strDir + "Config.ini" through a new file renamed over the old one (a new file is the
+// user's alone, 0600). False when it cannot be written; the old file then stays as it was and
+// strError holds the reason, in Chinese.
+bool SavePortSettings(const std::string& strDir, int port, int baud, std::string* strError);
