@@ -61,7 +61,10 @@ int main(int argc, char* argv[]) {
     frame.showMaximized();
     // The platform's answer to maximising, and the resize it brings.
     QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    QTimer settled;
+    settled.setSingleShot(true);
+    QObject::connect(&settled, &QTimer::timeout, &settle, &QEventLoop::quit);
+    settled.start(500);
     settle.exec();
 
     CQuorixView* view = frame.GetConsoleView();
