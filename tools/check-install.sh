@@ -102,6 +102,12 @@ if ! command -v mmdebstrap >/dev/null; then
     echo "check-install: mmdebstrap is not installed: no throwaway Debian root"
     exit 0
 fi
+# An ordinary user makes the root in a user namespace of its own, which needs a range of
+# subordinate user ids.
+if [ "$(id -u)" -ne 0 ] && ! grep -qE "^($(id -un)|$(id -u)):" /etc/subuid 2>/dev/null; then
+    echo "check-install: no subordinate user ids for $(id -un) in /etc/subuid: no throwaway Debian root"
+    exit 0
+fi
 # The release and the apt sources of this machine; its proxy, if apt uses one.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || fail "no release code name in /etc/os-release"
