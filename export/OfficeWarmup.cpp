@@ -40,12 +40,10 @@ void COfficeWarmup::Start(std::chrono::milliseconds timeLimit) {
     }
     qCInfo(lcPrint) << "preparing LibreOffice in" << m_helper->officeDir;
     m_limit.start(timeLimit);
-    m_process = m_helper->Process(
-        this, {QStringLiteral("--prepare")}, timeLimit - timeLimit / 6, *m_session,
-        [this](int exitCode, QProcess::ExitStatus exitStatus) {
-            OnHelperFinished(exitCode, exitStatus);
-        },
-        [this](QProcess::ProcessError error) { OnHelperError(error); });
+    m_process = m_helper->Process(this, {QStringLiteral("--prepare")}, timeLimit - timeLimit / 6,
+                                  *m_session);
+    connect(m_process, &QProcess::finished, this, &COfficeWarmup::OnHelperFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &COfficeWarmup::OnHelperError);
     m_process->setStandardInputFile(QProcess::nullDevice());
     connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { ReadOutput(m_process); });
     m_process->start();

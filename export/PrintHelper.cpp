@@ -61,9 +61,8 @@ QStringList PrintHelper::Arguments(const QStringList& extra,
 }
 
 QProcess* PrintHelper::Process(QObject* owner, const QStringList& mode,
-                               std::chrono::milliseconds deadline, const CPrintSession& session,
-                               std::function<void(int, QProcess::ExitStatus)> onFinished,
-                               std::function<void(QProcess::ProcessError)> onError) const {
+                               std::chrono::milliseconds deadline,
+                               const CPrintSession& session) const {
     auto* process = new QProcess(owner);
     process->setProcessEnvironment(Environment());
     process->setProgram(program);
@@ -74,8 +73,6 @@ QProcess* PrintHelper::Process(QObject* owner, const QStringList& mode,
         process->setChildProcessModifier([watch] { fcntl(watch, F_SETFD, 0); });
     }
     process->setArguments(arguments);
-    QObject::connect(process, &QProcess::finished, owner, std::move(onFinished));
-    QObject::connect(process, &QProcess::errorOccurred, owner, std::move(onError));
     return process;
 }
 

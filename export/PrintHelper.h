@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
-#include <functional>
 #include <optional>
 
 class QObject;
@@ -54,12 +53,10 @@ struct PrintHelper {
     QStringList Arguments(const QStringList& extra, std::chrono::milliseconds deadline) const;
 
     // The helper in mode (its arguments before the common ones) as a child of owner, watching
-    // session, with a deadline of its own; onFinished and onError follow QProcess's finished
-    // and errorOccurred. Ready to start (an error may be reported within start()).
+    // session, with a deadline of its own; ready to start (an error may be reported within
+    // start()).
     QProcess* Process(QObject* owner, const QStringList& mode, std::chrono::milliseconds deadline,
-                      const CPrintSession& session,
-                      std::function<void(int, QProcess::ExitStatus)> onFinished,
-                      std::function<void(QProcess::ProcessError)> onError) const;
+                      const CPrintSession& session) const;
 };
 
 // Ends a helper that may still run: asked first (it removes its files and ends at once),

@@ -123,12 +123,9 @@ void CPrintJob::StartHelper() {
     // (A coarse timer may count a little past the limit itself.)
     const std::chrono::milliseconds remaining{
         std::clamp<qint64>(m_limit.remainingTime(), 6, static_cast<qint64>(m_timeLimit.count()))};
-    m_process = m_helper->Process(
-        this, {}, remaining - remaining / 6, *m_session,
-        [this](int exitCode, QProcess::ExitStatus exitStatus) {
-            OnHelperFinished(exitCode, exitStatus);
-        },
-        [this](QProcess::ProcessError error) { OnHelperError(error); });
+    m_process = m_helper->Process(this, {}, remaining - remaining / 6, *m_session);
+    connect(m_process, &QProcess::finished, this, &CPrintJob::OnHelperFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &CPrintJob::OnHelperError);
     m_process->start();
     // A helper that failed to start has been reported (and forgotten) already.
     if (m_process != nullptr) {

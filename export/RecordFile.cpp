@@ -84,9 +84,11 @@ bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* erro
     if (result) {
         return true;
     }
-    *error = result.problem == UserFileProblem::System
-                 ? ErrorText(result.error)
-                 : QString::fromStdString(UserFileProblemText(result));
+    if (error != nullptr) {
+        *error = result.problem == UserFileProblem::System
+                     ? ErrorText(result.error)
+                     : QString::fromStdString(UserFileProblemText(result));
+    }
     return false;
 }
 

@@ -27,7 +27,8 @@ QString RecordFilePath(const QString& chosen);
 // file in the same folder, which replaces the old one only once every byte is on the disk, so
 // that a failed write (disk full, no permission, read-only folder, I/O error) leaves an existing
 // file byte for byte as it was and no new file behind; never through a link or into a FIFO
-// another user planted. Returns false with the operator's reason in *error on failure.
+// another user planted. Returns false with the operator's reason in *error (when error is not
+// null) on failure.
 bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // The save command. Asks for the name (suggesting "测试记录"), asks before an existing file of the

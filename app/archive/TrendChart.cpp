@@ -5,7 +5,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeAxis>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineSeries>
@@ -16,8 +15,8 @@
 #include <QValueAxis>
 #include <cmath>
 
+#include "export/RecordFile.h"
 #include "platform/MessageBox.h"
-#include "settings/UserFile.h"
 
 namespace {
 constexpr int kMaxPoints = 20000;
@@ -118,21 +117,6 @@ void CTrendChart::OnChoice(int index) {
     }
 }
 
-namespace {
-
-// Writes an image made in memory to the file the operator named.
-bool WriteImage(const QString& path, const QByteArray& bytes, QString* pError) {
-    const UserFileResult result =
-        WriteUserFile(QFile::encodeName(path).toStdString(),
-                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!result && pError != nullptr) {
-        *pError = QString::fromStdString(UserFileProblemText(result));
-    }
-    return static_cast<bool>(result);
-}
-
-}  // namespace
-
 bool CTrendChart::SavePng(const QString& path, QString* pError) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -140,7 +124,7 @@ bool CTrendChart::SavePng(const QString& path, QString* pError) {
     if (!m_pView->grab().save(&buffer, "PNG")) {
         return false;
     }
-    return WriteImage(path, bytes, pError);
+    return WriteRecordFile(path, bytes, pError);
 }
 
 bool CTrendChart::SaveSvg(const QString& path, QString* pError) {
@@ -160,7 +144,7 @@ bool CTrendChart::SaveSvg(const QString& path, QString* pError) {
     if (!painter.end()) {
         return false;
     }
-    return WriteImage(path, bytes, pError);
+    return WriteRecordFile(path, bytes, pError);
 }
 
 void CTrendChart::OnExport() {
