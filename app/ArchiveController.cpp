@@ -67,7 +67,10 @@ void CArchiveController::SetDownloadTiming(CHistoryDownload::Timing timing) {
         return;
     }
     delete m_pDownload;
-    m_pDownload = new CHistoryDownload(g_pDeviceLink, m_pKeeper.get(), timing, this);
+    CMainFrame* pFrame = m_pFrame;
+    m_pDownload = new CHistoryDownload(
+        g_pDeviceLink, [pFrame] { return pFrame->GetReceiver().BytesReceived(); }, m_pKeeper.get(),
+        timing, this);
     connect(m_pDownload, &CHistoryDownload::Progress, this, [this](int done, int total) {
         if (m_pProgress != nullptr) {
             m_pProgress->setMaximum(total);

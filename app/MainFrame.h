@@ -61,6 +61,8 @@ public:
     // The handler that responses are forwarded to: the console view, or a test's recorder.
     CResponseHandler* GetView() const { return m_pView; }
     void SetView(CResponseHandler* pView) { m_pView = pView; }
+    // The receiver of the instrument's responses (its count of bytes received).
+    const CResponseReceiver& GetReceiver() const { return m_receiver; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }
     // The print command's job; null until the first print or the first record shown.
