@@ -119,7 +119,8 @@ CliError ReadMemory(CSession& session, CMemoryDownload::Scope scope, MemoryRead*
     session.Engine().Run(download);
     pRead->bRan = true;
     const CMemoryDownload::Outcome& outcome = pRead->outcome;
-    const std::string what = outcome.index.empty() ? "the instrument's index" : "its records";
+    const std::string what =
+        outcome.index.empty() ? "the instrument's index" : "the instrument's records";
     switch (outcome.end) {
         case CMemoryDownload::End::LineLost:
             return session.WaitError(WaitResult::PortGone, what, wait);
@@ -636,24 +637,31 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     }
     // What came is kept, also when the line went or the download was interrupted; a failure
     // to keep it still writes it.
-    CliError result;
+    CliError kept;
     if (pArchive != nullptr) {
-        result = pArchive->KeepRecords(archived);
+        kept = pArchive->KeepRecords(archived);
     }
-    if (result.code == kExitOk) {
-        result = error;
-    }
-    if (result.code == kExitOk) {
-        result = ShortIndexError(outcome);
-    }
-    if (result.code == kExitOk && !outcome.skipped.empty()) {
+    CliError skipped;
+    if (!outcome.skipped.empty()) {
         std::string numbers;
         for (uint8_t n : outcome.skipped) {
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
         }
-        result = {kExitNoAnswer, "no answer for record" +
-                                     std::string(outcome.skipped.size() > 1 ? "s " : " ") +
-                                     numbers + " (asked twice): skipped"};
+        skipped = {kExitNoAnswer, "no answer for record" +
+                                      std::string(outcome.skipped.size() > 1 ? "s " : " ") +
+                                      numbers + " (asked twice): skipped"};
+    }
+    // The first failure is the command's; the others are told as notes.
+    CliError result;
+    for (const CliError& failure : {kept, error, ShortIndexError(outcome), skipped}) {
+        if (failure.code == kExitOk) {
+            continue;
+        }
+        if (result.code == kExitOk) {
+            result = failure;
+        } else {
+            Note(failure.message);
+        }
     }
     // Nothing is written after a signal, nor when no index came.
     if (outcome.end == CMemoryDownload::End::Cancelled ||
