@@ -178,12 +178,10 @@ void CRequestEngine::RequestRecord(uint8_t number) {
     m_link.ReadHistoryRecord(number);
 }
 
-WaitResult CRequestEngine::Run(CMemoryDownload& download) {
-    WaitResult ended = WaitResult::Answered;
+void CRequestEngine::Run(CMemoryDownload& download) {
     while (download.IsRunning()) {
         Response response;
-        const WaitResult result = Next(download.Deadline().value_or(Clock::now()), &response);
-        switch (result) {
+        switch (Next(download.Deadline().value_or(Clock::now()), &response)) {
             case WaitResult::Answered:
                 if (response.code == ResponseCode::HistoryIndexEntry) {
                     if (const auto entry = DecodeIndexEntry(response.payload)) {
@@ -199,14 +197,11 @@ WaitResult CRequestEngine::Run(CMemoryDownload& download) {
                 download.OnTimer();
                 break;
             case WaitResult::PortGone:
-                ended = result;
                 download.OnLineLost();
                 break;
             case WaitResult::Interrupted:
-                ended = result;
                 download.Cancel();
                 break;
         }
     }
-    return ended;
 }

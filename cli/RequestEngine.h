@@ -68,9 +68,8 @@ public:
     // The link a download sends through: each request drops the answers not taken yet.
     CMemoryDownload::Link& DownloadLink() { return *this; }
     // Runs a started download to its end: index entries and records go to it, its time-outs
-    // fall due, a lost port ends it and a signal cancels it. Answered when it ended on its
-    // own, otherwise how the wait that ended it ended.
-    WaitResult Run(CMemoryDownload& download);
+    // fall due, a lost port ends it and a signal cancels it.
+    void Run(CMemoryDownload& download);
 
     // CPortOwner
     void PostToOwner(std::function<void()> fn) override;
