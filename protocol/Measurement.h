@@ -174,8 +174,8 @@ struct HistoryIndexEntry {
     InstrumentDate date;
 };
 
-// 0xeb: what the operator should do about a power source error code. The instrument's codes
-// run from 0xb0 to 0xbc; two of them need the instrument switched off and on again.
+// What the operator should do about the code of a power source error (PowerError). The
+// instrument's codes run from 0xb0 to 0xbc; two of them need it switched off and on again.
 enum class PowerErrorAdvice { Unknown, TestAgain, Restart };
 PowerErrorAdvice AdviceForPowerError(uint8_t code);
 
