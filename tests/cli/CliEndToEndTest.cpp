@@ -564,6 +564,8 @@ TEST_P(CliDownloadFault, GivesTheTablesCounts) {
         timeout = "60";
     }
     const CliResult r = sim.Run({"--timeout", timeout, "--json", "records", "download"}, run);
+    // Not one of the minute's waits: the signal ends it at once.
+    EXPECT_LT(r.elapsed, 20s);
 
     using End = CMemoryDownload::End;
     const int status =

@@ -202,10 +202,9 @@ TEST_P(ArchiveDownloadFault, GivesTheTablesCounts) {
     if (fault.hangUpOnRecordRequest) {
         m_sim->HangUpOn(0xc4);
     }
-    if (fault.cancelOnRecordRequest) {
-        // 取消 while the first record request waits (far longer than this test).
-        m_frame->GetArchive()->SetDownloadTiming({300, 60000});
-    }
+    // quorix-cli's waits in its table (--timeout 1): an answer late on a loaded machine is
+    // not taken for silence. 取消 comes while the first record request waits.
+    m_frame->GetArchive()->SetDownloadTiming({1000, fault.cancelOnRecordRequest ? 60000 : 1000});
     const std::size_t before = m_boxes.Boxes().size();
     m_frame->GetArchive()->OnDownloadAll();
     if (fault.cancelOnRecordRequest) {
