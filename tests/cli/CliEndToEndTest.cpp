@@ -588,6 +588,11 @@ TEST_P(CliDownloadFault, GivesTheTablesCounts) {
         const QJsonDocument printed = QJsonDocument::fromJson(QByteArray::fromStdString(r.out));
         ASSERT_TRUE(printed.isArray()) << r.out;
         EXPECT_EQ(printed.array().size(), fault.downloaded);
+        std::vector<int> numbers;
+        for (const QJsonValue& record : printed.array()) {
+            numbers.push_back(record.toObject().value("number").toInt());
+        }
+        EXPECT_EQ(numbers, fault.numbers);
     }
     // The index and record requests, in order.
     std::vector<int> requests;

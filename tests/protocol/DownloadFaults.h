@@ -24,9 +24,10 @@ struct DownloadFault {
     CMemoryDownload::End end = CMemoryDownload::End::Complete;
     int downloaded = 0;
     int unanswered = 0;
-    int added = 0;              // to the archive
-    int notListed = 0;          // records the index announced but left out
-    std::vector<int> requests;  // in the order sent
+    int added = 0;                   // to the archive
+    int notListed = 0;               // records the index announced but left out
+    std::vector<int> requests = {};  // in the order sent
+    std::vector<int> numbers = {};   // of the records downloaded, in order
 };
 
 inline void PrintTo(const DownloadFault& fault, std::ostream* os) {
@@ -40,20 +41,23 @@ inline const std::vector<DownloadFault>& DownloadFaults() {
          .records = 3,
          .downloaded = 3,
          .added = 3,
-         .requests = {kIndexRequest, 1, 2, 3}},
+         .requests = {kIndexRequest, 1, 2, 3},
+         .numbers = {1, 2, 3}},
         {.name = "ARecordSilentOnceIsAskedAgain",
          .records = 3,
          .silencedRecordRequests = 1,
          .downloaded = 3,
          .added = 3,
-         .requests = {kIndexRequest, 1, 1, 2, 3}},
+         .requests = {kIndexRequest, 1, 1, 2, 3},
+         .numbers = {1, 2, 3}},
         {.name = "ARecordSilentTwiceIsSkipped",
          .records = 3,
          .silencedRecordRequests = 2,
          .downloaded = 2,
          .unanswered = 1,
          .added = 2,
-         .requests = {kIndexRequest, 1, 1, 2, 3}},
+         .requests = {kIndexRequest, 1, 1, 2, 3},
+         .numbers = {2, 3}},
         {.name = "AnEmptyInstrumentAnswersNothing", .requests = {kIndexRequest}},
         {.name = "AnIndexEntryDamagedLeavesItsRecordOut",
          .records = 3,
@@ -61,13 +65,15 @@ inline const std::vector<DownloadFault>& DownloadFaults() {
          .downloaded = 2,
          .added = 2,
          .notListed = 1,
-         .requests = {kIndexRequest, 2, 3}},
+         .requests = {kIndexRequest, 2, 3},
+         .numbers = {2, 3}},
         {.name = "ADamagedIndexIsAskedForAgain",
          .records = 1,
          .damagedIndexEntries = 1,
          .downloaded = 1,
          .added = 1,
-         .requests = {kIndexRequest, kIndexRequest, 1}},
+         .requests = {kIndexRequest, kIndexRequest, 1},
+         .numbers = {1}},
         {.name = "AnIndexDamagedTwiceIsNoEmptyMemory",
          .records = 1,
          .damagedIndexEntries = 2,

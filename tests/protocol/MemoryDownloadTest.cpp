@@ -243,15 +243,7 @@ TEST_P(MemoryDownloadFaults, GiveTheirCounts) {
     EXPECT_EQ(static_cast<int>(m_recorder.kept.size()), fault.added);
     EXPECT_EQ(m_instrument.requests, fault.requests);
     // Every record kept once, under its own number.
-    std::vector<int> expectedKept;
-    for (int n : fault.requests) {
-        if (n != kIndexRequest && static_cast<int>(expectedKept.size()) < fault.downloaded &&
-            std::find(outcome.skipped.begin(), outcome.skipped.end(), n) == outcome.skipped.end() &&
-            std::find(expectedKept.begin(), expectedKept.end(), n) == expectedKept.end()) {
-            expectedKept.push_back(n);
-        }
-    }
-    EXPECT_EQ(m_recorder.kept, expectedKept);
+    EXPECT_EQ(m_recorder.kept, fault.numbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryDownloadFaults, testing::ValuesIn(DownloadFaults()),

@@ -242,6 +242,12 @@ TEST_P(ArchiveDownloadFault, GivesTheTablesCounts) {
               fault.notListed > 0)
         << end.toStdString();
     EXPECT_EQ(Archive().Count(), fault.added);
+    std::vector<int> numbers;
+    for (const ArchiveEntry& e : Archive().Fetch({}, {}, 0, 100)) {
+        numbers.push_back(e.recordNumber.value_or(-1));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, fault.numbers);
     EXPECT_EQ(Requests(), fault.requests);
 }
 
