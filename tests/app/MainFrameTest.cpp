@@ -166,12 +166,11 @@ TEST_F(AppFixture, PortHeldByAnotherProgramNamesThatProgram) {
     BoxRecorder boxes;
     CMainFrame frame(1, 9600, AppDir());
     EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
-    EXPECT_EQ(
-        boxes.Texts(),
-        std::vector<QString>{
-            QStringLiteral("串口COM1（%1）正被 minicom（进程 %2）使用，请先关闭该程序再打开串口")
-                .arg(QString::fromStdString(device))
-                .arg(minicom.Pid())});
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QStringLiteral(
+                              "串口COM1（%1）正被 minicom（进程 %2）使用，请先关闭该程序再打开串口")
+                              .arg(QString::fromStdString(device))
+                              .arg(minicom.Pid())});
 }
 
 TEST_F(AppFixture, PortThatCannotOpenLeavesPanes) {

@@ -844,7 +844,7 @@ TEST(CliPort, LineLockedByAnotherProgramIsInUse) {
 // Another serial program holds the simulator's line (lock and exclusive use): it is named,
 // not a process that merely has the line open (this test, started before it).
 TEST(CliPort, LineHeldByAnotherProgramNamesTheLockHolder) {
-    CSimProcess sim(61, {"--instant"});
+    CSimProcess sim(63, {"--instant"});
     ASSERT_TRUE(sim.IsReady());
     const int looker = open(sim.Device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(looker, 0);
@@ -863,7 +863,7 @@ TEST(CliPort, LineHeldByAnotherProgramNamesTheLockHolder) {
 // itself when it closes: no second descriptor of quorix-cli's own is left to clear exclusive
 // use that another program has taken after the driver let go.
 TEST(CliPort, OnlyTheDriverHasTheLineOpen) {
-    CSimProcess sim(62, {});  // paced: the run lasts about five seconds
+    CSimProcess sim(64, {});  // paced: the run lasts about five seconds
     ASSERT_TRUE(sim.IsReady());
     CliRun run;
     run.interruptOn = "progress 10%";
