@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/OfficeKeeper.h"
 #include "export/OfficeLocation.h"
 #include "export/PrintStatus.h"
 #include "export/WriterSession.h"
@@ -49,6 +50,9 @@ std::mutex g_reportLock;
 // Asked to end (the program closes, or gives up on this process): leave no file behind, and
 // no LibreOffice that nothing watches.
 void OnEndSignal(int signal) {
+    if (DeferEndWhileStartingOffice(signal)) {
+        return;
+    }
     RemoveRecordFile();
     EndStartedOffice();
     _exit(128 + signal);

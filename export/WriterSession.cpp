@@ -1,9 +1,7 @@
 #include "export/WriterSession.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,33 +9,25 @@
 #include <chrono>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
-#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController2.hpp>
-#include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XDispatchHelper.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
-#include <condition_variable>
-#include <cppuhelper/bootstrap.hxx>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <osl/file.hxx>
-#include <rtl/bootstrap.hxx>
 #include <thread>
 
-#include "export/OfficeLocation.h"
+#include "export/UnoConnection.h"
 
 using namespace css;
 using rtl::OUString;
@@ -52,6 +42,10 @@ char g_recordPath[4096];
 int g_watchFd = -1;
 std::atomic<pid_t> g_officePid{0};
 std::atomic<pid_t> g_keeperPid{0};
+// While a LibreOffice and its keeper are being started, a request to end waits for both: ended
+// in between, this process would leave a LibreOffice that nobody watches or knows of.
+std::atomic<bool> g_starting{false};
+std::atomic<int> g_endSignal{0};
 }  // namespace
 
 void RemoveRecordFile() {
@@ -64,6 +58,11 @@ void WatchProgram(int fd) {
     g_watchFd = fd;
 }
 
+bool DeferEndWhileStartingOffice(int signal) {
+    g_endSignal = signal;
+    return g_starting;
+}
+
 void EndStartedOffice() {
     const pid_t office = g_officePid;
     if (office > 0 && g_keeperPid <= 0) {
@@ -72,86 +71,6 @@ void EndStartedOffice() {
 }
 
 namespace {
-
-// How often a LibreOffice being started is asked again for its pipe, and a view being switched
-// for its name: small against LibreOffice's own start, so that the preview follows it closely.
-constexpr std::chrono::milliseconds kRetry{20};
-
-// How long the keeper waits for a LibreOffice to answer before ending it by signal: one that
-// is still starting when the program ends, and one that a failed print left.
-constexpr std::chrono::milliseconds kEndStartingLimit{30000};
-constexpr std::chrono::milliseconds kEndUnansweredLimit{10000};
-
-OUString FromUtf8(const std::string& text) {
-    return OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
-}
-
-std::string ToUtf8(const OUString& text) {
-    const rtl::OString utf8 = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-    std::string line(utf8.getStr(), static_cast<size_t>(utf8.getLength()));
-    // One line for the report.
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return line;
-}
-
-class Failure {
-public:
-    Failure(PrintStatus status, std::string detail) : m_result{status, std::move(detail)} {}
-    const WriterResult& Result() const { return m_result; }
-
-private:
-    WriterResult m_result;
-};
-
-// The local UNO context, made from the bootstrap file of the installation found, whose UNO
-// libraries this process has loaded.
-uno::Reference<uno::XComponentContext> LocalContext(const std::string& programDir) {
-    OUString rcUrl;
-    if (osl::FileBase::getFileURLFromSystemPath(FromUtf8(programDir + "/fundamentalrc"), rcUrl) !=
-        osl::FileBase::E_None) {
-        throw Failure(kPrintCannotStart, "无效的 LibreOffice 文件夹 " + programDir + "。");
-    }
-    rtl::Bootstrap::set(OUString("URE_BOOTSTRAP"), rcUrl);
-    try {
-        return cppu::defaultBootstrap_InitialComponentContext();
-    } catch (const cppu::BootstrapException& e) {
-        throw Failure(kPrintCannotStart,
-                      "LibreOffice 的 UNO 运行环境无法初始化：" + ToUtf8(e.getMessage()));
-    } catch (const uno::Exception& e) {
-        throw Failure(kPrintCannotStart,
-                      "LibreOffice 的 UNO 运行环境无法初始化：" + ToUtf8(e.Message));
-    }
-}
-
-OUString PipeUrl(const std::string& pipe) {
-    return FromUtf8("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
-}
-
-// The LibreOffice listening on pipe, when one is; never through a socket that is not this
-// user's (LibreOffice puts its pipes in the shared temporary folder, where anyone may make
-// one of the same name first).
-uno::Reference<uno::XComponentContext> Resolve(
-    const uno::Reference<bridge::XUnoUrlResolver>& resolver, const std::string& pipe) {
-    switch (OfficePipeOwner(pipe)) {
-        case PipeOwner::Nobody:
-            return {};
-        case PipeOwner::Other:
-            throw Failure(kPrintCannotStart,
-                          "LibreOffice 的管道 " + pipe + " 不属于当前用户，为安全起见没有连接。");
-        case PipeOwner::User:
-            break;
-    }
-    try {
-        return uno::Reference<uno::XComponentContext>(resolver->resolve(PipeUrl(pipe)),
-                                                      uno::UNO_QUERY);
-    } catch (const connection::NoConnectException&) {
-        return {};
-    }
-}
 
 // The environment the caller gave the program, for LibreOffice: the folder of the UNO
 // libraries that the program put first in LD_LIBRARY_PATH for this process goes again (and
@@ -229,8 +148,10 @@ pid_t StartOffice(const std::string& programDir, const std::string& pipe) {
     std::vector<char*> argv = Pointers(args);
     std::vector<std::string> environment = CallerEnvironment(programDir);
     std::vector<char*> envp = Pointers(environment);
+    g_starting = true;
     const pid_t pid = fork();
     if (pid < 0) {
+        g_starting = false;
         throw Failure(kPrintCannotStart, "无法启动 " + args[0] + "：" + strerror(errno));
     }
     if (pid == 0) {
@@ -250,6 +171,12 @@ pid_t StartOffice(const std::string& programDir, const std::string& pipe) {
     g_officePid = pid;
     if (g_watchFd >= 0) {
         StartKeeper(pid, programDir, pipe);
+    }
+    g_starting = false;
+    if (const int signal = g_endSignal; signal != 0) {
+        RemoveRecordFile();
+        EndStartedOffice();
+        _exit(128 + signal);
     }
     return pid;
 }
@@ -474,22 +401,6 @@ void LoadWriter(const uno::Reference<uno::XComponentContext>& remote) {
     document->close(true);
 }
 
-// Whether any window of LibreOffice is shown (a document, or its start centre).
-bool ShowsWindow(const uno::Reference<frame::XDesktop2>& desktop) {
-    const uno::Reference<frame::XFrames> frames = desktop->getFrames();
-    for (sal_Int32 i = 0; i < frames->getCount(); ++i) {
-        uno::Reference<frame::XFrame> frame(frames->getByIndex(i), uno::UNO_QUERY);
-        if (!frame.is()) {
-            continue;
-        }
-        const uno::Reference<awt::XWindow2> window(frame->getContainerWindow(), uno::UNO_QUERY);
-        if (window.is() && window->isVisible()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Runs step; a LibreOffice that is ending while it is reached shows as a disposed bridge, and
 // then step runs once more, reaching (or starting) one anew.
 template <class Step>
@@ -501,96 +412,12 @@ auto OnceMoreIfDisposed(const Step& step) {
     }
 }
 
-// The local context, made once for the process.
-uno::Reference<uno::XComponentContext> Local(const std::string& programDir) {
-    static const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
-    return local;
-}
-
-enum class Unused { Ended, ShowsWindow, NotListening };
-
-// Ends the LibreOffice listening on pipe unless it shows a window. With starting it is being
-// started and its pipe is waited for (the caller bounds the wait); otherwise a pipe nobody
-// listens on means there is nothing to end.
-Unused EndIfUnused(const std::string& programDir, const std::string& pipe, bool starting) {
-    try {
-        const uno::Reference<bridge::XUnoUrlResolver> resolver =
-            bridge::UnoUrlResolver::create(Local(programDir));
-        g_writerStage = "连接 LibreOffice";
-        uno::Reference<uno::XComponentContext> remote;
-        while (!(remote = Resolve(resolver, pipe)).is()) {
-            if (!starting) {
-                return Unused::NotListening;
-            }
-            std::this_thread::sleep_for(kRetry);
-        }
-        g_writerStage = "结束 LibreOffice";
-        const uno::Reference<frame::XDesktop2> desktop = frame::Desktop::create(remote);
-        // A document still being loaded holds the end back: asked again until it is done.
-        for (;;) {
-            if (ShowsWindow(desktop)) {
-                return Unused::ShowsWindow;
-            }
-            if (desktop->terminate()) {
-                return Unused::Ended;
-            }
-            std::this_thread::sleep_for(kRetry * 5);
-        }
-    } catch (const lang::DisposedException&) {
-        // The connection went with LibreOffice.
-        return Unused::Ended;
-    }
-}
-
-// Ends the process group of the LibreOffice that pidfd names: asked first, killed when it has
-// not ended a few seconds later (a stopped one only goes that way).
-void EndGroup(pid_t office, int pidfd) {
-    kill(-office, SIGTERM);
-    pollfd gone{pidfd, POLLIN, 0};
-    if (poll(&gone, 1, 5000) <= 0) {
-        kill(-office, SIGKILL);
-    }
-}
-
-// EndIfUnused for the keeper, bounded: a LibreOffice that does not answer within limit, or that
-// never listens on its pipe, has shown nothing of the operator's and is ended by signal. The
-// keeper's work is over unless it still shows a window.
-bool EndWatchedOffice(const std::string& programDir, const std::string& pipe, pid_t office,
-                      int pidfd, bool starting, std::chrono::milliseconds limit) {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (!answered.wait_for(lock, limit, [&done] { return done; })) {
-            EndGroup(office, pidfd);
-            _exit(0);
-        }
-    });
-    Unused outcome = Unused::NotListening;
-    try {
-        outcome = EndIfUnused(programDir, pipe, starting);
-    } catch (const Failure&) {
-    } catch (const uno::Exception&) {
-    }
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    answered.notify_all();
-    watchdog.join();
-    if (outcome == Unused::NotListening) {
-        EndGroup(office, pidfd);
-    }
-    return outcome != Unused::ShowsWindow;
-}
-
 }  // namespace
 
 WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::string& pipe,
                                       const std::vector<std::string>& lines) {
     try {
-        const uno::Reference<uno::XComponentContext> local = Local(programDir);
+        const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
         const RecordFile record(FlatOdt(lines));
         // Once a document has been made, it is not made again.
         const Made made =
@@ -608,7 +435,7 @@ WriterResult PrepareOffice(const std::string& programDir, const std::string& pip
                            const std::function<void()>& onStarting,
                            const std::function<void()>& onListening) {
     try {
-        const uno::Reference<uno::XComponentContext> local = Local(programDir);
+        const uno::Reference<uno::XComponentContext> local = LocalContext(programDir);
         OnceMoreIfDisposed([&] {
             const uno::Reference<uno::XComponentContext> remote =
                 Connect(local, programDir, pipe, onStarting);
@@ -620,86 +447,5 @@ WriterResult PrepareOffice(const std::string& programDir, const std::string& pip
         return failure.Result();
     } catch (const uno::Exception& e) {
         return {kPrintFailed, ToUtf8(e.Message)};
-    }
-}
-
-WriterResult EndUnusedOffice(const std::string& programDir, const std::string& pipe,
-                             bool starting) {
-    try {
-        switch (EndIfUnused(programDir, pipe, starting)) {
-            case Unused::NotListening:
-                return {kPrintShown, "没有 LibreOffice 在运行。"};
-            case Unused::ShowsWindow:
-                return {kPrintShown, "LibreOffice 显示着窗口，继续运行。"};
-            case Unused::Ended:
-                break;
-        }
-        return {kPrintShown, "LibreOffice 已结束。"};
-    } catch (const Failure& failure) {
-        return failure.Result();
-    } catch (const uno::Exception& e) {
-        return {kPrintFailed, ToUtf8(e.Message)};
-    }
-}
-
-void KeepOffice(const std::string& programDir, const std::string& pipe, pid_t office, int watchFd) {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, office, 0));
-    if (pidfd < 0) {
-        return;
-    }
-    // A preview shown earlier in the session counts; a request to end what a failed print
-    // wrote before this LibreOffice started was meant for another.
-    bool keep = false;
-    bool programGone = false;
-    pollfd waiting{watchFd, POLLIN, 0};
-    while (!programGone && poll(&waiting, 1, 0) > 0) {
-        char said[64];
-        const ssize_t n = read(watchFd, said, sizeof said);
-        programGone = n == 0;
-        for (ssize_t i = 0; i < n; ++i) {
-            keep = keep || said[i] == 'k';
-        }
-        if (n < 0 && errno != EINTR) {
-            break;
-        }
-    }
-    for (;;) {
-        if (!programGone) {
-            pollfd fds[2] = {{pidfd, POLLIN, 0}, {watchFd, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return;
-            }
-            if (fds[0].revents != 0) {
-                return;  // LibreOffice has ended
-            }
-            char said[64];
-            const ssize_t n = read(watchFd, said, sizeof said);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) {
-                    continue;
-                }
-                return;
-            }
-            programGone = n == 0;
-            bool endNow = false;
-            for (ssize_t i = 0; i < n; ++i) {
-                keep = keep || said[i] == 'k';
-                endNow = endNow || said[i] == 'e';
-            }
-            if (endNow && !keep &&
-                EndWatchedOffice(programDir, pipe, office, pidfd, false, kEndUnansweredLimit)) {
-                return;
-            }
-        }
-        if (programGone) {
-            // The program has ended (or was killed): one it is still starting is waited for.
-            if (!keep) {
-                EndWatchedOffice(programDir, pipe, office, pidfd, true, kEndStartingLimit);
-            }
-            return;
-        }
     }
 }
