@@ -13,9 +13,13 @@
 
 QFont ReportFont(double points) {
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("AR PL UMing TW MBE"), QStringLiteral("AR PL UMing")});
+    font.setFamilies({QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing"),
+                      QStringLiteral("Noto Serif CJK SC")});
     font.setPointSizeF(points);
+    // Glyphs straight from the font's character map: the shaper's contextual forms of digits
+    // next to Latin letters have no character behind them in the PDF's text, so a reader (or
+    // a search) would find "Hz" where "45.00Hz" stands.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
