@@ -38,7 +38,8 @@ std::optional<ReportRequest> CheckReportOptions(const ReportTexts& texts, CliErr
         return fail("give --location TEXT or --device TEXT");
     }
     for (const auto& [name, text, slot, endOfDay] :
-         {std::tuple{"--from", texts.from, &r.from, false}, std::tuple{"--to", texts.to, &r.to, true}}) {
+         {std::tuple{"--from", texts.from, &r.from, false},
+          std::tuple{"--to", texts.to, &r.to, true}}) {
         if (!text) {
             continue;
         }
@@ -103,7 +104,8 @@ CliError RunReport(const ReportRequest& request) {
     }
     const qint64 count = archive->Count(filter);
     if (count < 0) {
-        return {kExitOutput, "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
+        return {kExitOutput,
+                "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
     }
     if (count == 0) {
         return {kExitUsage, "report: no measurements " + S(wanted.join(QLatin1Char(' '))) +
@@ -118,13 +120,14 @@ CliError RunReport(const ReportRequest& request) {
     const std::vector<ArchiveEntry> entries =
         archive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxReportRows, &ok);
     if (!ok) {
-        return {kExitOutput, "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
+        return {kExitOutput,
+                "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
     }
 
     const std::string folder = SettingsFolder();
     ReportOptions options;
-    options.organisation = request.organisation.value_or(
-        QString::fromStdString(LoadOrganisation(folder)));
+    options.organisation =
+        request.organisation.value_or(QString::fromStdString(LoadOrganisation(folder)));
     options.limitOhms = request.limitOhms;
     options.remark = request.remark;
     options.madeOn = QDate::currentDate();
@@ -146,8 +149,11 @@ CliError RunReport(const ReportRequest& request) {
     if (!WriteReport(doc, *ReportFormatOfPath(request.out), request.out, progress, &error)) {
         return {kExitOutput, S(request.out) + " cannot be written: " + S(error)};
     }
-    std::printf("%s: report %s, %zu measurements, %d pages\n",
-                QFile::encodeName(request.out).constData(), number->c_str(), entries.size(), pages);
+    const std::string paged = pages > 0 && *ReportFormatOfPath(request.out) == ReportFormat::Pdf
+                                  ? ", " + std::to_string(pages) + " pages"
+                                  : std::string();
+    std::printf("%s: report %s, %zu measurements%s\n", QFile::encodeName(request.out).constData(),
+                number->c_str(), entries.size(), paged.c_str());
     return std::fflush(stdout) == 0 ? CliError{}
                                     : CliError{kExitOutput, "standard output cannot be written"};
 }

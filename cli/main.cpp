@@ -334,8 +334,8 @@ int main(int argc, char** argv) {
         }
         run = [format, which](CSession& s) { return RunMemoGet(s, format, which); };
     } else if (command == "info" || (command == "memo" && action == "get") ||
-        (command == "records" && (action == "list" || action == "clear")) ||
-        (command == "power" && action == "off")) {
+               (command == "records" && (action == "list" || action == "clear")) ||
+               (command == "power" && action == "off")) {
         if (words.size() != (command == "info" ? 0 : 1)) {
             return Usage(command + ": unexpected argument \"" + word(command == "info" ? 0 : 1) +
                          "\"");

@@ -57,14 +57,23 @@ QString DateTimeText(const QDateTime& t) {
 }
 
 // Distinct values in order of first appearance, joined by "、"; a dash when there are none.
+// Past a handful the site block gives their number: the table has a column for them then.
 QString Distinct(const std::vector<const ArchiveEntry*>& entries,
                  const std::function<QString(const ArchiveEntry&)>& of) {
+    constexpr qsizetype kMaxListed = 8;
     QStringList values;
+    QSet<QString> seen;
     for (const ArchiveEntry* e : entries) {
         const QString v = of(*e).trimmed();
-        if (!v.isEmpty() && !values.contains(v)) {
+        if (!v.isEmpty() && !seen.contains(v)) {
+            seen.insert(v);
             values.append(v);
         }
+    }
+    if (values.size() > kMaxListed) {
+        return QStringLiteral("%1 等 %2 个，见测量数据")
+            .arg(values.mid(0, 3).join(QStringLiteral("、")))
+            .arg(values.size());
     }
     return values.isEmpty() ? kDash : values.join(QStringLiteral("、"));
 }

@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
             failMeasurement = true;
         } else if (arg == "--fail-power") {
             failPower = true;
-        } else if (!hasValue && (arg == "--com" || arg == "--records" || arg == "--site" ||
-                                 arg == "--garbage" ||
-                                 arg == "--corrupt" || arg == "--power-error" ||
-                                 arg == "--silent" || arg == "--hangup")) {
+        } else if (!hasValue &&
+                   (arg == "--com" || arg == "--records" || arg == "--site" || arg == "--garbage" ||
+                    arg == "--corrupt" || arg == "--power-error" || arg == "--silent" ||
+                    arg == "--hangup")) {
             return Fail(arg + " needs a value (see --help)");
         } else if (arg == "--com") {
             const std::string v = value();

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -45,7 +45,9 @@ CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
     : CArchiveWindow(ArchiveSource([pArchive] { return pArchive; }), parent) {}
 
 CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(std::move(source)), m_strSettingsFolder(SettingsFolder()) {
+    : QWidget(parent, Qt::Window),
+      m_source(std::move(source)),
+      m_strSettingsFolder(SettingsFolder()) {
     setWindowTitle(QStringLiteral("测量档案"));
     resize(1100, 640);
 
@@ -273,10 +275,11 @@ std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
     }
     const qint64 count = pArchive->Count(m_pModel->Filter());
     if (count > kMaxReportRows) {
-        ShowMessage(this, QStringLiteral("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
-                                         "或选择要写进报告的测量。")
-                              .arg(count)
-                              .arg(kMaxReportRows));
+        ShowMessage(this,
+                    QStringLiteral("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
+                                   "或选择要写进报告的测量。")
+                        .arg(count)
+                        .arg(kMaxReportRows));
         return std::nullopt;
     }
     bool ok = false;
@@ -337,8 +340,8 @@ void CArchiveWindow::OnReport() {
         }
     }
     const std::optional<std::string> number = TakeReportNumber(
-        m_strSettingsFolder, QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(),
-        &why);
+        m_strSettingsFolder,
+        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(), &why);
     if (!number) {
         ShowMessage(this, QStringLiteral("无法记下报告编号：%1").arg(QString::fromStdString(why)));
         return;

@@ -133,7 +133,8 @@ bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportF
             [&progress, page, pages] {
                 progress.setMaximum(pages);
                 progress.setValue(page);
-                progress.setLabelText(QStringLiteral("正在生成报告：第 %1 页，共 %2 页").arg(page).arg(pages));
+                progress.setLabelText(
+                    QStringLiteral("正在生成报告：第 %1 页，共 %2 页").arg(page).arg(pages));
             },
             Qt::QueuedConnection);
     };
@@ -174,8 +175,9 @@ void OfferToOpen(QWidget* parent, const QString& path) {
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        ShowMessage(parent, QStringLiteral("没有可以打开 %1 的程序。请安装 PDF 阅读器或 LibreOffice，"
-                                           "或在文件管理器中打开它。")
-                                .arg(path));
+        ShowMessage(parent,
+                    QStringLiteral("没有可以打开 %1 的程序。请安装 PDF 阅读器或 LibreOffice，"
+                                   "或在文件管理器中打开它。")
+                        .arg(path));
     }
 }
