@@ -150,7 +150,7 @@ CliError RunReport(const ReportRequest& request) {
         return {kExitOutput, S(request.out) + " cannot be written: " + S(error)};
     }
     const std::string paged = pages > 0 && *ReportFormatOfPath(request.out) == ReportFormat::Pdf
-                                  ? ", " + std::to_string(pages) + " pages"
+                                  ? ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages")
                                   : std::string();
     std::printf("%s: report %s, %zu measurements%s\n", QFile::encodeName(request.out).constData(),
                 number->c_str(), entries.size(), paged.c_str());

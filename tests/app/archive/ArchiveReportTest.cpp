@@ -26,7 +26,8 @@ namespace {
 
 QString PdfText(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
     EXPECT_TRUE(process.waitForFinished(60000));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -41,7 +42,8 @@ protected:
         ASSERT_TRUE(m_archive) << error.toStdString();
         std::vector<ArchiveEntry> entries;
         for (int i = 0; i < 6; ++i) {
-            entries.push_back(SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 5, 1 + i), 100.0 + 20 * i));
+            entries.push_back(
+                SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 5, 1 + i), 100.0 + 20 * i));
         }
         ASSERT_EQ(m_archive->InsertAll(entries), 6);
         m_window = std::make_unique<CArchiveWindow>(m_archive.get());
@@ -122,13 +124,15 @@ TEST_F(ArchiveReportTest, ABadLimitIsRefusedAndCancellingTakesNoNumber) {
     m_window->OnFilterChanged();
     m_window->OnReport();
     ASSERT_EQ(boxes.Texts().size(), 2u);
-    EXPECT_EQ(boxes.Texts()[1], QStringLiteral("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
+    EXPECT_EQ(boxes.Texts()[1],
+              QStringLiteral("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
 }
 
 TEST_F(ArchiveReportTest, TheWindowStaysResponsiveWhileALongReportIsWritten) {
     std::vector<ArchiveEntry> entries;
     for (int i = 0; i < 3000; ++i) {
-        entries.push_back(SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 1, 1).addSecs(i * 600LL), 0.4));
+        entries.push_back(
+            SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 1, 1).addSecs(i * 600LL), 0.4));
     }
     ReportOptions options;
     options.limitOhms = 0.5;
