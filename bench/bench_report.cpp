@@ -79,9 +79,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_report: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("%s: %d measurements, %d pages, %lld ms (document %lld ms)\n",
-                    format == ReportFormat::Pdf ? "PDF" : "ODT", count, pages, timer.elapsed(),
-                    built);
+        if (format == ReportFormat::Pdf) {
+            std::printf("PDF: %d measurements, %d pages, %lld ms (document %lld ms)\n", count,
+                        pages, timer.elapsed(), built);
+        } else {
+            std::printf("ODT: %d measurements, %lld ms (document %lld ms)\n", count,
+                        timer.elapsed(), built);
+        }
     }
     return 0;
 }

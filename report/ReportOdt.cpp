@@ -17,11 +17,14 @@ namespace {
 constexpr int kChartDpi = 200;
 constexpr double kChartWidthCm = 17;
 constexpr double kChartHeightCm = 7.8;
+constexpr double kTextWidthPt = 17 / 2.54 * 72;
 
 QTextCharFormat CharFormat(double points, bool bold = false) {
     const QFont font = ReportFont(points);
     QTextCharFormat format;
     format.setFontFamilies(font.families());
+    // Qt's ODF writer names the family of the older single-family property only.
+    format.setProperty(0x2000 /* QTextFormat::FontFamily, deprecated */, font.families().first());
     format.setFontPointSize(points);
     format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     return format;
@@ -45,10 +48,12 @@ QTextTable* Table(QTextCursor& cursor, int rows, const std::vector<double>& weig
     format.setCellPadding(2);
     format.setCellSpacing(0);
     format.setHeaderRowCount(headerRows);
+    // Fixed widths across the text width: the ODF writer gives percentages no unit a word
+    // processor understands.
     const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
     QList<QTextLength> widths;
     for (const double w : weights) {
-        widths.append(QTextLength(QTextLength::PercentageLength, 100 * w / total));
+        widths.append(QTextLength(QTextLength::FixedLength, kTextWidthPt * w / total));
     }
     format.setColumnWidthConstraints(widths);
     return cursor.insertTable(rows, static_cast<int>(weights.size()), format);
@@ -122,9 +127,9 @@ std::unique_ptr<QTextDocument> ReportTextDocument(const ReportDocument& doc) {
             Paragraph(cursor, QString(), body, Qt::AlignHCenter, 10);
             QTextImageFormat image;
             image.setName(name.toString());
-            // In points: the writer gives the picture this size on the page.
-            image.setWidth(kChartWidthCm / 2.54 * 72);
-            image.setHeight(kChartHeightCm / 2.54 * 72);
+            // The writer takes the size as pixels at 96 per inch.
+            image.setWidth(kChartWidthCm / 2.54 * 96);
+            image.setHeight(kChartHeightCm / 2.54 * 96);
             cursor.insertImage(image);
         }
         Paragraph(cursor, QStringLiteral("测量数据"), bold, Qt::AlignLeft, 10);
