@@ -166,7 +166,7 @@ private:
         b.height = TextHeight(font, text, width);
         b.spaceBefore = spaceBefore;
         b.keepWithNext = keepWithNext;
-        b.paint = [this, font, text, width, h = b.height, align](QPainter& p, QPointF at) {
+        b.paint = [font, text, width, h = b.height, align](QPainter& p, QPointF at) {
             p.setFont(font);
             p.setPen(Qt::black);
             p.drawText(QRectF(at.x(), at.y(), width, h), text, Wrapped(align | Qt::AlignVCenter));

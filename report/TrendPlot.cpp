@@ -87,11 +87,11 @@ ValueTicks RoundTicks(double low, double high, int maxTicks) {
     if (step == 0) {
         return ticks;
     }
-    const double first = std::floor(low / step + 1e-9);
-    const double last = std::ceil(high / step - 1e-9);
-    for (double n = first; n <= last + 0.5; n += 1) {
+    const long long first = std::llround(std::floor(low / step + 1e-9));
+    const long long last = std::llround(std::ceil(high / step - 1e-9));
+    for (long long n = first; n <= last; ++n) {
         // n * step rather than a running sum: no error builds up along the axis.
-        double v = n * step;
+        double v = static_cast<double>(n) * step;
         if (std::abs(v) < step * 1e-9) {
             v = 0;
         }

@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
@@ -22,7 +23,8 @@
 
 namespace {
 constexpr int kProgressDelayMs = 500;
-}
+constexpr int kProgressPollMs = 50;
+}  // namespace
 
 CReportDialog::CReportDialog(int count, const QString& organisation, QWidget* parent)
     : QDialog(parent) {
@@ -123,21 +125,30 @@ bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportF
     // The dialog counts its delay from the first value set.
     progress.setValue(0);
 
+    // The thread tells its page through two atomics; the dialog reads them on a timer of the
+    // UI thread, so nothing crosses back but numbers.
+    std::atomic<int> page{0};
+    std::atomic<int> pages{0};
     bool ok = false;
     QString why;
     ReportProgress steps;
     steps.cancelled = [&cancel] { return cancel.load(); };
-    steps.onPage = [&progress](int page, int pages) {
-        QMetaObject::invokeMethod(
-            &progress,
-            [&progress, page, pages] {
-                progress.setMaximum(pages);
-                progress.setValue(page);
-                progress.setLabelText(
-                    QStringLiteral("正在生成报告：第 %1 页，共 %2 页").arg(page).arg(pages));
-            },
-            Qt::QueuedConnection);
+    steps.onPage = [&page, &pages](int n, int count) {
+        pages = count;
+        page = n;
     };
+    QTimer poll;
+    poll.setInterval(kProgressPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+        if (pages > 0 && page != progress.value()) {
+            progress.setMaximum(pages);
+            progress.setValue(page);
+            progress.setLabelText(QStringLiteral("正在生成报告：第 %1 页，共 %2 页")
+                                      .arg(page.load())
+                                      .arg(pages.load()));
+        }
+    });
+    poll.start();
     QEventLoop loop;
     QThread* thread = QThread::create([&] { ok = WriteReport(doc, format, path, steps, &why); });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
@@ -145,6 +156,7 @@ bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportF
     loop.exec();
     thread->wait();
     delete thread;
+    poll.stop();
     progress.close();
     if (!ok && error != nullptr) {
         *error = why;

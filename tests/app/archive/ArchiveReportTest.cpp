@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -143,12 +145,17 @@ TEST_F(ArchiveReportTest, TheWindowStaysResponsiveWhileALongReportIsWritten) {
     qint64 last = 0;
     qint64 longest = 0;
     int ticks = 0;
+    qint64 progressShownAt = -1;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         longest = std::max(longest, clock.elapsed() - last);
         last = clock.elapsed();
         ++ticks;
+        auto* progress = m_window->findChild<QProgressDialog*>();
+        if (progressShownAt < 0 && progress != nullptr && progress->isVisible()) {
+            progressShownAt = clock.elapsed();
+        }
     });
     timer.start();
     QString error;
@@ -161,6 +168,51 @@ TEST_F(ArchiveReportTest, TheWindowStaysResponsiveWhileALongReportIsWritten) {
     EXPECT_GE(ticks, static_cast<int>(took / 20 / 4)) << took << " ms";
     // A turn of the loop never waits for the writing (a tenth of a second as target).
     EXPECT_LT(longest, 1000) << took << " ms";
+    // A writing that takes (or is foreseen to take) longer than half a second shows its
+    // progress; a short one never does.
+    if (took > 900) {
+        EXPECT_GE(progressShownAt, 0) << took << " ms";
+    }
+    EXPECT_EQ(m_window->findChild<QProgressDialog*>(), nullptr);
+
+    progressShownAt = -1;
+    clock.restart();
+    last = 0;
+    timer.start();
+    const ReportDocument small =
+        BuildReport(std::vector<ArchiveEntry>(entries.begin(), entries.begin() + 3), options);
+    ASSERT_TRUE(WriteReportInBackground(m_window.get(), small, ReportFormat::Pdf, path, &error));
+    timer.stop();
+    if (clock.elapsed() < 300) {
+        EXPECT_LT(progressShownAt, 0);
+    }
+}
+
+TEST_F(ArchiveReportTest, PrintingPaintsTheSamePagesOnAPrinter) {
+    ReportOptions options;
+    options.organisation = QStringLiteral("华东电力试验研究院");
+    options.program = QStringLiteral("Quorix 1.0");
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < 3; ++i) {
+        entries.push_back(
+            SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 5, 1 + i), 100.0 + i));
+    }
+    // A printer keeps margins of its own; the report's text stays inside the page.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = m_dir.filePath(QStringLiteral("printed.pdf"));
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    QString error;
+    ASSERT_TRUE(PaintReport(BuildReport(entries, options), printer, {}, &error))
+        << error.toStdString();
+    const QString text = PdfText(path);
+    for (const char* needle :
+         {"华东电力试验研究院", "接地阻抗测试报告", "100.0Ω", "102.0Ω", "Quorix 1.0"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(needle))) << needle;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("第 1 页 共 1 页"))) << text.toStdString();
 }
 
 TEST_F(ArchiveReportTest, ResistivityRunsAreChartedAsρInΩm) {
