@@ -355,11 +355,11 @@ void CArchiveWindow::OnReport() {
     // One report at a time: the button waits for the one being written.
     m_btnReport->setEnabled(false);
     QString error;
-    const bool written = WriteReportInBackground(this, doc, dialog.Format(), path, &error);
+    const ReportOutcome outcome = WriteReportInBackground(this, doc, dialog.Format(), path, &error);
     m_btnReport->setEnabled(true);
-    if (!written) {
+    if (outcome == ReportOutcome::Failed) {
         ShowMessage(this, QStringLiteral("无法生成报告 %1：%2").arg(path, error));
-        return;
+    } else if (outcome == ReportOutcome::Written) {
+        OfferToOpen(this, path);
     }
-    OfferToOpen(this, path);
 }

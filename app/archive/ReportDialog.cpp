@@ -111,8 +111,8 @@ void CReportDialog::OnPrint() {
     }
 }
 
-bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportFormat format,
-                             const QString& path, QString* error) {
+ReportOutcome WriteReportInBackground(QWidget* parent, const ReportDocument& doc,
+                                      ReportFormat format, const QString& path, QString* error) {
     std::atomic<bool> cancel{false};
     QProgressDialog progress(QStringLiteral("正在生成报告……"), QStringLiteral("取消"), 0, 0,
                              parent);
@@ -158,10 +158,16 @@ bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportF
     delete thread;
     poll.stop();
     progress.close();
-    if (!ok && error != nullptr) {
+    if (ok) {
+        return ReportOutcome::Written;
+    }
+    if (cancel) {
+        return ReportOutcome::Cancelled;
+    }
+    if (error != nullptr) {
         *error = why;
     }
-    return ok;
+    return ReportOutcome::Failed;
 }
 
 bool PrintReport(QWidget* parent, const ReportDocument& doc) {

@@ -46,10 +46,12 @@ private:
     bool m_bPrint = false;
 };
 
+enum class ReportOutcome { Written, Cancelled, Failed };
+
 // Writes doc to path on a thread of its own while the event loop runs on; a progress dialog
-// (with 取消) shows when it takes longer than half a second. False with the reason in *error.
-bool WriteReportInBackground(QWidget* parent, const ReportDocument& doc, ReportFormat format,
-                             const QString& path, QString* error);
+// (with 取消) shows when it takes longer than half a second. Failed with the reason in *error.
+ReportOutcome WriteReportInBackground(QWidget* parent, const ReportDocument& doc,
+                                      ReportFormat format, const QString& path, QString* error);
 
 // Prints doc through Qt's print dialog. False when the dialog was cancelled or printing failed
 // (told to the operator).

@@ -160,7 +160,8 @@ TEST_F(ArchiveReportTest, TheWindowStaysResponsiveWhileALongReportIsWritten) {
     timer.start();
     QString error;
     const QString path = m_dir.filePath(QStringLiteral("long.pdf"));
-    ASSERT_TRUE(WriteReportInBackground(m_window.get(), doc, ReportFormat::Pdf, path, &error))
+    ASSERT_EQ(WriteReportInBackground(m_window.get(), doc, ReportFormat::Pdf, path, &error),
+              ReportOutcome::Written)
         << error.toStdString();
     const qint64 took = clock.elapsed();
     timer.stop();
@@ -181,11 +182,41 @@ TEST_F(ArchiveReportTest, TheWindowStaysResponsiveWhileALongReportIsWritten) {
     timer.start();
     const ReportDocument small =
         BuildReport(std::vector<ArchiveEntry>(entries.begin(), entries.begin() + 3), options);
-    ASSERT_TRUE(WriteReportInBackground(m_window.get(), small, ReportFormat::Pdf, path, &error));
+    ASSERT_EQ(WriteReportInBackground(m_window.get(), small, ReportFormat::Pdf, path, &error),
+              ReportOutcome::Written);
     timer.stop();
     if (clock.elapsed() < 300) {
         EXPECT_LT(progressShownAt, 0);
     }
+}
+
+TEST_F(ArchiveReportTest, CancelInTheProgressStopsTheWritingAndLeavesNoFile) {
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < 6000; ++i) {
+        entries.push_back(
+            SampleEntry(QStringLiteral("北郊变电站"), Day(2024, 1, 1).addSecs(i * 600LL), 0.4));
+    }
+    const ReportDocument doc = BuildReport(entries, {});
+    QTimer timer;
+    timer.setInterval(10);
+    bool cancelled = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* progress = m_window->findChild<QProgressDialog*>();
+        if (!cancelled && progress != nullptr && progress->isVisible()) {
+            cancelled = true;
+            auto* button = progress->findChild<QPushButton*>();
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    timer.start();
+    QString error;
+    const QString path = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+    EXPECT_EQ(WriteReportInBackground(m_window.get(), doc, ReportFormat::Pdf, path, &error),
+              ReportOutcome::Cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(error.isEmpty());
 }
 
 TEST_F(ArchiveReportTest, PrintingPaintsTheSamePagesOnAPrinter) {
