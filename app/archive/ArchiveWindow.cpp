@@ -301,7 +301,8 @@ void CArchiveWindow::OnReport() {
         ShowMessage(this, QStringLiteral("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
         return;
     }
-    CReportDialog dialog(static_cast<int>(entries->size()),
+    const bool selected = !m_pTable->selectionModel()->selectedRows().isEmpty();
+    CReportDialog dialog(static_cast<int>(entries->size()), selected,
                          QString::fromStdString(LoadOrganisation(m_strSettingsFolder)), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;

@@ -26,7 +26,7 @@ constexpr int kProgressDelayMs = 500;
 constexpr int kProgressPollMs = 50;
 }  // namespace
 
-CReportDialog::CReportDialog(int count, const QString& organisation, QWidget* parent)
+CReportDialog::CReportDialog(int count, bool selected, const QString& organisation, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("生成报告"));
     m_editOrganisation = new QLineEdit(organisation, this);
@@ -40,7 +40,10 @@ CReportDialog::CReportDialog(int count, const QString& organisation, QWidget* pa
     m_comboFormat->addItem(QStringLiteral("ODF 文本文档 (*.odt)，可编辑"));
 
     auto* form = new QFormLayout();
-    form->addRow(new QLabel(QStringLiteral("报告包含 %1 条测量。").arg(count), this));
+    form->addRow(new QLabel(selected
+                                ? QStringLiteral("报告包含选中的 %1 条测量。").arg(count)
+                                : QStringLiteral("报告包含查找到的全部 %1 条测量。").arg(count),
+                            this));
     form->addRow(QStringLiteral("单位名称："), m_editOrganisation);
     form->addRow(QStringLiteral("接地阻抗限值 (Ω)："), m_editLimit);
     form->addRow(QStringLiteral("备注："), m_editRemark);

@@ -18,8 +18,9 @@ class QPushButton;
 class CReportDialog : public QDialog {
     Q_OBJECT
 public:
-    // count: the measurements the report will hold (shown). organisation: the one stored.
-    CReportDialog(int count, const QString& organisation, QWidget* parent = nullptr);
+    // count: the measurements the report will hold, selected ones or all the filter finds
+    // (shown). organisation: the one stored.
+    CReportDialog(int count, bool selected, const QString& organisation, QWidget* parent = nullptr);
 
     QString Organisation() const;
     // The limit entered; none when the field is empty.

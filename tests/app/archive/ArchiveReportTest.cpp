@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -74,7 +75,9 @@ TEST_F(ArchiveReportTest, SelectedRowsBecomeAReportWithTheDialogsAnswers) {
     m_window->Table()->selectionModel()->select(
         m_window->Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_answer = m_dir.filePath(QStringLiteral("chosen"));
-    OnNextModal<CReportDialog>([](CReportDialog* dialog) {
+    QString told;
+    OnNextModal<CReportDialog>([&told](CReportDialog* dialog) {
+        told = dialog->findChild<QLabel*>()->text();
         dialog->m_editOrganisation->setText(QStringLiteral("华东电力试验研究院"));
         dialog->m_editLimit->setText(QStringLiteral("190"));
         dialog->m_editRemark->setPlainText(QStringLiteral("天气晴"));
@@ -84,6 +87,7 @@ TEST_F(ArchiveReportTest, SelectedRowsBecomeAReportWithTheDialogsAnswers) {
     boxes.Answer(BoxAnswer::No);  // not opened now
     m_window->OnReport();
 
+    EXPECT_EQ(told, QStringLiteral("报告包含选中的 2 条测量。"));
     ASSERT_EQ(m_requests.size(), 1u);
     EXPECT_EQ(m_requests[0].initialName, QStringLiteral("北郊变电站_2024-05-06.pdf"));
     const QString path = m_answer + QStringLiteral(".pdf");
@@ -108,7 +112,9 @@ TEST_F(ArchiveReportTest, SelectedRowsBecomeAReportWithTheDialogsAnswers) {
 TEST_F(ArchiveReportTest, ABadLimitIsRefusedAndCancellingTakesNoNumber) {
     BoxRecorder boxes;
     bool stillOpen = false;
+    QString told;
     OnNextModal<CReportDialog>([&](CReportDialog* dialog) {
+        told = dialog->findChild<QLabel*>()->text();
         dialog->m_editLimit->setText(QStringLiteral("-0.5"));
         QTest::mouseClick(dialog->m_btnMake, Qt::LeftButton);
         stillOpen = dialog->isVisible();
@@ -116,6 +122,7 @@ TEST_F(ArchiveReportTest, ABadLimitIsRefusedAndCancellingTakesNoNumber) {
     });
     m_window->OnReport();  // no selection: every row of the filter
     EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(told, QStringLiteral("报告包含查找到的全部 6 条测量。"));
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], QStringLiteral("接地阻抗限值应为大于 0 的数，单位 Ω，例如 0.5。"));
     EXPECT_TRUE(m_requests.empty());
