@@ -340,20 +340,31 @@ CliError RunInfo(CSession& session, OutputFormat format) {
     return Output(text);
 }
 
-CliError RunMemoGet(CSession& session, OutputFormat format) {
+CliError RunMemoGet(CSession& session, OutputFormat format, std::optional<MemoFieldArg> field) {
     MemoTexts memos;
     CliError error = Connected(
         session, [] { return CliError{}; }, &memos);
     if (error.code != kExitOk) {
         return error;
     }
+    QJsonObject values = MemoJson(memos);
+    std::vector<std::string> columns = kMemoColumns;
+    if (field) {
+        // One field: its value alone, or the one key of the JSON object and CSV.
+        const std::string key = kMemoColumns[static_cast<std::size_t>(*field)];
+        values = {{QString::fromStdString(key), values.value(QString::fromStdString(key))}};
+        columns = {key};
+    }
     switch (format) {
         case OutputFormat::Json:
-            return Output(JsonText(MemoJson(memos)));
+            return Output(JsonText(values));
         case OutputFormat::Csv:
-            return Output(CsvText(kMemoColumns, {MemoJson(memos)}));
+            return Output(CsvText(columns, {values}));
         case OutputFormat::Text:
             break;
+    }
+    if (field) {
+        return Output(values.begin()->toString().toStdString() + "\n");
     }
     return Output(MemoLines(memos));
 }

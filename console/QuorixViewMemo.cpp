@@ -82,7 +82,7 @@ void CQuorixView::OnSaveMemo(MemoField field) {
     for (const QChar ch : text) {
         chars += ch.unicode() <= 0xff ? static_cast<char>(ch.unicode()) : '\0';
     }
-    const MemoCodes codes = MemoTextToCodes(chars);
+    const MemoCodeBlock codes = MemoTextToCodes(chars);
     if (!g_pDeviceLink) {
         return;
     }

@@ -142,16 +142,15 @@ int ReplaceResolvedFile(const ResolvedPath& target, std::string_view content, mo
 
 bool WriteFileAtomically(const std::string& strPath, std::string_view content, mode_t nMode,
                          std::string* strError) {
-    int error = 0;
-    const ResolvedPath target = ResolveOwnLinks(strPath, &error);
-    if (error == 0 && target.foreignLink) {
-        error = EPERM;
-    } else if (error == 0 && target.exists && !S_ISREG(target.mode)) {
-        error = S_ISDIR(target.mode) ? EISDIR : EEXIST;
+    // The name itself is replaced, whatever is there: a link (never followed) or a file.
+    ResolvedPath target;
+    target.path = strPath;
+    struct stat st {};
+    if (lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        target.exists = true;
+        target.mode = st.st_mode;
     }
-    if (error == 0) {
-        error = ReplaceResolvedFile(target, content, nMode, nMode);
-    }
+    const int error = ReplaceResolvedFile(target, content, nMode, nMode);
     if (error != 0 && strError != nullptr) {
         *strError = SystemErrorText(error);
     }

@@ -2,8 +2,7 @@
 // Files replaced whole: the new content goes into a new file of an unguessable name beside the
 // old one, reaches the disk (fsync), and is renamed over it. A crash, a full disk or a failed
 // write at any moment leaves either the old file or the new one, never an empty or
-// half-written file, and no new file behind. Links are followed only where the user or root
-// made them (as the kernel's protected-symlinks rule does in shared folders). Qt-free.
+// half-written file, and no new file behind. Qt-free.
 
 #include <sys/types.h>
 
@@ -30,9 +29,8 @@ ResolvedPath ResolveOwnLinks(const std::string& path, int* error);
 int ReplaceResolvedFile(const ResolvedPath& target, std::string_view content, mode_t newFileMode,
                         mode_t keptMask = 07777);
 
-// Replaces the settings file strPath (after ResolveOwnLinks) with content, the file getting
-// nMode (an existing file keeps its own mode when it is stricter). A link of another user or
-// anything there but a regular file is refused. False on failure, with the old file untouched
-// and strError (when not null) holding the reason in Chinese.
+// Replaces strPath with content, the file getting nMode (an existing file keeps its own mode
+// when it is stricter); a link at the name is replaced itself, never followed. False on failure,
+// with the old file untouched and strError (when not null) holding the reason in Chinese.
 bool WriteFileAtomically(const std::string& strPath, std::string_view content, mode_t nMode,
                          std::string* strError);

@@ -14,6 +14,7 @@
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
 #include "settings/ArchiveLocation.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 constexpr int kReconnectMs = 10000;
@@ -176,6 +177,7 @@ void CArchiveController::OnOpenArchive() {
         CArchiveKeeper* pKeeper = m_pKeeper.get();
         m_pWindow =
             new CArchiveWindow(ArchiveSource([pKeeper] { return pKeeper->Archive(); }), m_pFrame);
+        m_pWindow->SetSettingsFolder(ChooseSettingsDirectory(m_strAppDir, UserSettingsDirectory()));
         connect(m_pWindow, &CArchiveWindow::ShowEntry, this, [this](const QString& screen) {
             if (m_pConsole != nullptr) {
                 m_pConsole->ShowScreen(screen);

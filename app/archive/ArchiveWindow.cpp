@@ -1,8 +1,10 @@
 #include "app/archive/ArchiveWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -16,12 +18,18 @@
 
 #include "app/archive/ArchiveScreen.h"
 #include "app/archive/ArchiveTableModel.h"
+#include "app/archive/ReportDialog.h"
 #include "app/archive/TrendChart.h"
 #include "archive/ArchiveCsv.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "settings/ReportSettings.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 constexpr int kFilterDelayMs = 250;
+// The most measurements one report holds (some 700 pages).
+constexpr int kMaxReportRows = 20000;
 
 QDateEdit* DateEdit(QWidget* parent, const QDate& date) {
     auto* edit = new QDateEdit(date, parent);
@@ -37,7 +45,9 @@ CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
     : CArchiveWindow(ArchiveSource([pArchive] { return pArchive; }), parent) {}
 
 CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(std::move(source)) {
+    : QWidget(parent, Qt::Window),
+      m_source(std::move(source)),
+      m_strSettingsFolder(SettingsFolder()) {
     setWindowTitle(QStringLiteral("测量档案"));
     resize(1100, 640);
 
@@ -74,11 +84,13 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     m_btnDelete = new QPushButton(QStringLiteral("删除"), this);
     m_btnExport = new QPushButton(QStringLiteral("导出 CSV..."), this);
     m_btnTrend = new QPushButton(QStringLiteral("趋势图..."), this);
+    m_btnReport = new QPushButton(QStringLiteral("生成报告..."), this);
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addWidget(m_btnShow);
     buttonRow->addWidget(m_btnDelete);
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_btnTrend);
+    buttonRow->addWidget(m_btnReport);
     buttonRow->addWidget(m_btnExport);
 
     auto* layout = new QVBoxLayout(this);
@@ -105,6 +117,7 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     connect(m_btnDelete, &QPushButton::clicked, this, &CArchiveWindow::OnDeleteSelected);
     connect(m_btnExport, &QPushButton::clicked, this, [this] { OnExportCsv(); });
     connect(m_btnTrend, &QPushButton::clicked, this, &CArchiveWindow::OnTrend);
+    connect(m_btnReport, &QPushButton::clicked, this, &CArchiveWindow::OnReport);
     connect(m_pModel, &CArchiveTableModel::CountChanged, this, &CArchiveWindow::UpdateCount);
     UpdateCount();
 }
@@ -242,4 +255,112 @@ void CArchiveWindow::OnTrend() {
     auto* chart = new CTrendChart(m_source, std::move(choices), this);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->show();
+}
+
+std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
+    std::vector<ArchiveEntry> entries;
+    const QModelIndexList rows = m_pTable->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) {
+        // The selected rows are in the model already.
+        for (const QModelIndex& index : rows) {
+            if (const ArchiveEntry* e = m_pModel->EntryAt(index.row())) {
+                entries.push_back(*e);
+            }
+        }
+        return entries;
+    }
+    CArchive* pArchive = ArchiveOrTell();
+    if (pArchive == nullptr) {
+        return std::nullopt;
+    }
+    const qint64 count = pArchive->Count(m_pModel->Filter());
+    if (count > kMaxReportRows) {
+        ShowMessage(this,
+                    QStringLiteral("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
+                                   "或选择要写进报告的测量。")
+                        .arg(count)
+                        .arg(kMaxReportRows));
+        return std::nullopt;
+    }
+    bool ok = false;
+    entries = pArchive->Fetch(m_pModel->Filter(), {ArchiveSortKey::MeasuredAt, false}, 0,
+                              kMaxReportRows, &ok);
+    if (!ok) {
+        ShowMessage(this, pArchive->LastError());
+        return std::nullopt;
+    }
+    return entries;
+}
+
+void CArchiveWindow::OnReport() {
+    const std::optional<std::vector<ArchiveEntry>> entries = ReportEntries();
+    if (!entries) {
+        return;
+    }
+    if (entries->empty()) {
+        ShowMessage(this, QStringLiteral("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
+        return;
+    }
+    const bool selected = !m_pTable->selectionModel()->selectedRows().isEmpty();
+    CReportDialog dialog(static_cast<int>(entries->size()), selected,
+                         QString::fromStdString(LoadOrganisation(m_strSettingsFolder)), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    std::string why;
+    if (dialog.Organisation().toStdString() != LoadOrganisation(m_strSettingsFolder) &&
+        !SaveOrganisation(m_strSettingsFolder, dialog.Organisation().toStdString(), &why)) {
+        ShowMessage(this, QStringLiteral("无法保存单位名称：%1").arg(QString::fromStdString(why)));
+    }
+    ReportOptions options;
+    options.organisation = dialog.Organisation();
+    options.limitOhms = dialog.Limit();
+    options.remark = dialog.Remark();
+    options.madeOn = QDate::currentDate();
+    options.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                  QCoreApplication::applicationVersion());
+
+    QString path;
+    if (!dialog.PrintChosen()) {
+        const bool odt = dialog.Format() == ReportFormat::Odt;
+        const QString suffix = odt ? QStringLiteral(".odt") : QStringLiteral(".pdf");
+        path = GetSaveFileName(this, {SuggestedReportName(*entries, suffix),
+                                      odt ? QStringLiteral("ODF 文本文档 (*.odt)")
+                                          : QStringLiteral("PDF 文档 (*.pdf)"),
+                                      false});
+        if (path.isEmpty()) {
+            return;
+        }
+        if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
+            path += suffix;
+        }
+        if (QFileInfo::exists(path) &&
+            ShowMessage(this, QStringLiteral("%1 已经存在。要替换它吗？").arg(path),
+                        BoxButtons::YesNo) != BoxAnswer::Yes) {
+            return;
+        }
+    }
+    const std::optional<std::string> number = TakeReportNumber(
+        m_strSettingsFolder,
+        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(), &why);
+    if (!number) {
+        ShowMessage(this, QStringLiteral("无法记下报告编号：%1").arg(QString::fromStdString(why)));
+        return;
+    }
+    options.number = QString::fromStdString(*number);
+    const ReportDocument doc = BuildReport(*entries, options);
+    if (dialog.PrintChosen()) {
+        PrintReport(this, doc);
+        return;
+    }
+    // One report at a time: the button waits for the one being written.
+    m_btnReport->setEnabled(false);
+    QString error;
+    const ReportOutcome outcome = WriteReportInBackground(this, doc, dialog.Format(), path, &error);
+    m_btnReport->setEnabled(true);
+    if (outcome == ReportOutcome::Failed) {
+        ShowMessage(this, QStringLiteral("无法生成报告 %1：%2").arg(path, error));
+    } else if (outcome == ReportOutcome::Written) {
+        OfferToOpen(this, path);
+    }
 }

@@ -4,6 +4,7 @@
 #include "settings/AtomicFile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -102,18 +103,22 @@ TEST_F(AtomicFileTest, WriteThatStopsHalfWayKeepsTheOldFile) {
     EXPECT_EQ(Names(m_dir), std::vector<std::string>{"Config.ini"});
 }
 
-TEST_F(AtomicFileTest, FolderOrDeviceAtTheNameIsNotReplaced) {
+// A folder at the name is reported; a FIFO there (anyone may make one in a shared folder) never
+// receives the settings nor holds the write up: the name gets the file.
+TEST_F(AtomicFileTest, FolderAtTheNameIsReportedAndAFifoNeverReceivesTheContent) {
     ASSERT_EQ(mkdir(m_path.c_str(), 0700), 0);
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(m_path, "x", 0600, &error));
     EXPECT_EQ(error, "同名的文件夹已存在");
     const std::string fifo = m_dir + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(WriteFileAtomically(fifo, "x", 0600, &error));
-    EXPECT_EQ(error, "文件已存在");
-    struct stat st {};
-    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WriteFileAtomically(fifo, "3;9600", 0600, &error)) << error;
+    char buf[16];
+    EXPECT_LE(read(reader, buf, sizeof buf), 0);
+    close(reader);
+    EXPECT_EQ(ReadFile(fifo), "3;9600");
 }
 
 }  // namespace
