@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/dialogs/ComDlg.h"
@@ -19,6 +20,7 @@
 #include "protocol/ResponseHandler.h"
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
+#include "settings/Language.h"
 
 class CArchiveController;
 class CArchiveKeeper;
@@ -119,6 +121,8 @@ public slots:
     void OnToolbarExit();
     void OnAppAbout();
     void OnTimer(int nIDEvent);
+    // Saves the language of the next start (nothing: follow the system).
+    void OnLanguage(std::optional<UiLanguage> language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -67,7 +67,7 @@ void CQuorixApp::OpenArchive() {
     QString error;
     if (!pKeeper->Open(&error)) {
         ShowMessage(m_pMainWnd.get(),
-                    QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(error));
+                    QCoreApplication::translate("CQuorixApp", "测量档案无法打开，本次测量不会存档：\n%1").arg(error));
         return;
     }
     m_pMainWnd->SetArchive(std::move(pKeeper));

@@ -2,6 +2,7 @@
 // screens, the result, and the instrument's print and save.
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,10 +18,19 @@
 
 namespace {
 
-const QString kCaptionStart = QStringLiteral("开始测量");
-const QString kCaptionPowerOn = QStringLiteral("开启电源");
-const QString kCaptionPowerOff = QStringLiteral("关闭电源");
-const QString kCaptionReturn = QStringLiteral("返回");
+// Captions asked for when used, so that they come in the language loaded at start-up.
+QString CaptionStart() {
+    return CQuorixView::tr("开始测量");
+}
+QString CaptionPowerOn() {
+    return CQuorixView::tr("开启电源");
+}
+QString CaptionPowerOff() {
+    return CQuorixView::tr("关闭电源");
+}
+QString CaptionReturn() {
+    return CQuorixView::tr("返回");
+}
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -39,7 +49,7 @@ void CQuorixView::OnStartMeasurement() {
     }
     const QString caption = m_btnStart->text();
 
-    if (caption == kCaptionStart || caption == kCaptionPowerOn) {
+    if (caption == CaptionStart() || caption == CaptionPowerOn()) {
         // The distances are read before anything changes: a distance out of range has shown
         // its message and the console stays ready, rather than starting the instrument with
         // a distance other than the one typed.
@@ -52,10 +62,10 @@ void CQuorixView::OnStartMeasurement() {
         EnableInputs(false);
         m_btnPrint->setEnabled(false);
         m_btnSave->setEnabled(false);
-        if (caption == kCaptionStart) {
-            m_btnStart->setText(kCaptionReturn);
+        if (caption == CaptionStart()) {
+            m_btnStart->setText(CaptionReturn());
         } else {
-            m_btnStart->setText(kCaptionPowerOff);
+            m_btnStart->setText(CaptionPowerOff());
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
@@ -71,7 +81,7 @@ void CQuorixView::OnStartMeasurement() {
         return;
     }
 
-    if (caption == kCaptionPowerOff) {
+    if (caption == CaptionPowerOff()) {
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->PowerOff();
         }
@@ -84,7 +94,7 @@ void CQuorixView::OnStartMeasurement() {
     }
 
     // Return after a run; the panel keeps its screen until the instrument's title answer.
-    m_btnStart->setText(kCaptionStart);
+    m_btnStart->setText(CaptionStart());
     if (g_pDeviceLink != nullptr) {
         g_pDeviceLink->Back();
     }
@@ -96,7 +106,7 @@ void CQuorixView::OnStartMeasurement() {
 
 void CQuorixView::OnConnectionLost() {
     const QString caption = m_btnStart->text();
-    if (caption != kCaptionReturn && caption != kCaptionPowerOff) {
+    if (caption != CaptionReturn() && caption != CaptionPowerOff()) {
         return;  // no run on screen
     }
     // After a result the instrument's print and save were offered: that record stays.
@@ -140,7 +150,7 @@ void CQuorixView::OnTitleScreen() {
 }
 
 void CQuorixView::OnPowerOff() {
-    m_btnStart->setText(kCaptionPowerOn);
+    m_btnStart->setText(CaptionPowerOn());
     m_btnStart->setEnabled(true);
     ShowScreen(TitleScreen());
 }
@@ -176,7 +186,8 @@ void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
     if (!result) {
         return;
     }
-    const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
+    const bool bResistivity =
+        m_comboItem->currentText() == QCoreApplication::translate("TestItem", "电阻率");
     // The frequencies of the chosen list entry; each code is the list index plus one.
     const auto mode = static_cast<FrequencyMode>(SelectedIndex(m_comboFreqMode) + 1);
     const auto code = static_cast<uint8_t>(SelectedIndex(m_comboFrequency) + 1);

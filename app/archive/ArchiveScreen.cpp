@@ -1,12 +1,15 @@
 #include "app/archive/ArchiveScreen.h"
 
 #include "screens/RunScreens.h"
+#include "screens/Translate.h"
 #include "screens/ValueFormat.h"
 
 QString ArchiveEntryScreen(const ArchiveEntry& e) {
     const std::string item = TestItemText(e).toStdString();
     const std::string current = std::to_string(e.CurrentAmperes()) + "A";
-    const std::string mode = e.modeCode == Code(FrequencyMode::Single) ? "单频" : "双频";
+    const std::string mode = e.modeCode == Code(FrequencyMode::Single)
+                                 ? ScreenTr("FrequencyMode", "单频")
+                                 : ScreenTr("FrequencyMode", "双频");
     const auto hertz = [](const std::optional<double>& f) {
         return f ? FormatFixed(*f, 2) + "Hz" : std::string("—");
     };

@@ -23,14 +23,14 @@ constexpr int kMaxPoints = 20000;
 CTrendChart::CTrendChart(ArchiveSource source,
                          std::vector<std::pair<QString, ArchiveFilter>> choices, QWidget* parent)
     : QDialog(parent), m_source(std::move(source)), m_choices(std::move(choices)) {
-    setWindowTitle(QStringLiteral("趋势图"));
+    setWindowTitle(tr("趋势图"));
     resize(900, 560);
     m_comboChoice = new QComboBox(this);
     for (const auto& choice : m_choices) {
         m_comboChoice->addItem(choice.first);
     }
-    auto* btnExport = new QPushButton(QStringLiteral("导出图片..."), this);
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    auto* btnExport = new QPushButton(tr("导出图片..."), this);
+    auto* btnClose = new QPushButton(tr("关闭"), this);
     m_pChart = new QChart();
     m_pChart->setLocalizeNumbers(false);
     m_pView = new QChartView(m_pChart, this);
@@ -96,13 +96,13 @@ void CTrendChart::OnChoice(int index) {
 
     auto* axisX = new QDateTimeAxis();
     axisX->setFormat(QStringLiteral("yyyy-MM-dd"));
-    axisX->setTitleText(QStringLiteral("测量日期"));
+    axisX->setTitleText(tr("测量日期"));
     if (first.isValid()) {
         // A single point still gets an axis that spans a day either side.
         axisX->setRange(first.addDays(first == last ? -1 : 0), last.addDays(first == last ? 1 : 0));
     }
     auto* axisY = new QValueAxis();
-    axisY->setTitleText(QStringLiteral("阻抗 (Ω)"));
+    axisY->setTitleText(tr("阻抗 (Ω)"));
     const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
     // Impedances are not negative: the axis starts at zero rather than below it.
     axisY->setRange(low >= 0 && low - margin < 0 ? 0 : low - margin, high + margin);
@@ -136,8 +136,8 @@ bool CTrendChart::SaveSvg(const QString& path) {
 void CTrendChart::OnExport() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出趋势图"), QString(),
-        QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+        this, tr("导出趋势图"), QString(),
+        tr("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty()) {
         return;
     }
@@ -148,6 +148,6 @@ void CTrendChart::OnExport() {
         path += suffix;
     }
     if (!(svg ? SaveSvg(path) : SavePng(path))) {
-        ShowMessage(this, QStringLiteral("无法保存图片 %1").arg(path));
+        ShowMessage(this, tr("无法保存图片 %1").arg(path));
     }
 }
