@@ -202,6 +202,7 @@ void CMainFrame::CreateMenu() {
     addEntries(menuBar()->addMenu(tr("文件(&F)")), kFileMenu);
 
     QMenu* view = menuBar()->addMenu(tr("视图(&V)"));
+    m_pViewMenu = view;
     m_pViewToolBar = view->addAction(tr("工具栏(&T)"));
     m_pViewToolBar->setData(ID_VIEW_TOOLBAR);
     m_pViewToolBar->setCheckable(true);
@@ -211,8 +212,13 @@ void CMainFrame::CreateMenu() {
     m_pViewStatusBar->setCheckable(true);
     m_pViewStatusBar->setChecked(true);
 
+    addEntries(menuBar()->addMenu(tr("帮助(&H)")), kHelpMenu);
+}
+
+void CMainFrame::AddLanguageMenu() {
     // The language takes effect at the next start: every text is looked up once, when shown.
-    QMenu* language = view->addMenu(tr("语言(&G)"));
+    m_pViewMenu->addSeparator();
+    QMenu* language = m_pViewMenu->addMenu(tr("语言(&G)"));
     auto* languages = new QActionGroup(language);
     const std::optional<UiLanguage> saved = LoadLanguage(m_strAppDir);
     const std::pair<QString, std::optional<UiLanguage>> choices[] = {
@@ -226,8 +232,6 @@ void CMainFrame::CreateMenu() {
         languages->addAction(action);
         connect(action, &QAction::triggered, this, [this, choice] { OnLanguage(choice); });
     }
-
-    addEntries(menuBar()->addMenu(tr("帮助(&H)")), kHelpMenu);
 }
 
 void CMainFrame::CreateToolBar() {

@@ -62,8 +62,8 @@ bool InstallQtTranslations(QCoreApplication* pApp, UiLanguage language) {
 QString ProgramTranslationsFolder() {
     const QString appDir = QString::fromStdString(GetAppDirectory());
     if (!appDir.isEmpty()) {
-        const QString beside =
-            QDir::cleanPath(QDir(appDir).absoluteFilePath(QStringLiteral(QUORIX_TRANSLATIONS_FROM_BIN)));
+        const QString beside = QDir::cleanPath(
+            QDir(appDir).absoluteFilePath(QStringLiteral(QUORIX_TRANSLATIONS_FROM_BIN)));
         if (QFileInfo(beside).isDir()) {
             return beside;
         }
@@ -83,8 +83,9 @@ bool InstallProgramTranslations(QCoreApplication* pApp, UiLanguage language) {
     auto* translator = new QTranslator(pApp);
     if (folder.isEmpty() || !translator->load(QStringLiteral("quorix_en"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
-        qCWarning(lcApp).noquote() << "the English translation (quorix_en.qm) was not found"
-                                   << (folder.isEmpty() ? QStringLiteral("") : QStringLiteral("in ") + folder);
+        qCWarning(lcApp).noquote()
+            << "the English translation (quorix_en.qm) was not found"
+            << (folder.isEmpty() ? QStringLiteral("") : QStringLiteral("in ") + folder);
         delete translator;
         return false;
     }

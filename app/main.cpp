@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
         // display, and a mistyped option is reported before a window could open.
         QCoreApplication core(argc, argv);
         SetIdentity();
-        InstallTranslations(&core, ChooseLanguage(LanguageArgument(core.arguments()), SettingsFolder()));
+        InstallTranslations(&core,
+                            ChooseLanguage(LanguageArgument(core.arguments()), SettingsFolder()));
         if (EndsHere(core, CommandLinePass::Early, SettingsFolder(), &options, &nExitCode)) {
             return nExitCode;
         }
@@ -48,8 +49,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     SetIdentity();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorix.Quorix"));
-    InstallTranslations(&application,
-                        ChooseLanguage(LanguageArgument(application.arguments()), SettingsFolder()));
+    InstallTranslations(
+        &application, ChooseLanguage(LanguageArgument(application.arguments()), SettingsFolder()));
     options = {};
     if (EndsHere(application, CommandLinePass::Final, SettingsFolder(), &options, &nExitCode)) {
         return nExitCode;

@@ -467,7 +467,8 @@ std::optional<Where> WhereOf(const QSqlDatabase& db, const ArchiveFilter& filter
 bool ConfigurePostgres(QSqlDatabase& db, const QString& target, QString* pError) {
     const QUrl url(target);
     if (!url.isValid()) {
-        *pError = QCoreApplication::translate("CArchive", "数据库地址无效：%1").arg(url.errorString());
+        *pError =
+            QCoreApplication::translate("CArchive", "数据库地址无效：%1").arg(url.errorString());
         return false;
     }
     const QUrlQuery query(url);
@@ -536,7 +537,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
         } else {
             const QFileInfo file(target);
             if (!QDir().mkpath(file.absolutePath())) {
-                error = QCoreApplication::translate("CArchive", "无法创建文件夹 %1").arg(file.absolutePath());
+                error = QCoreApplication::translate("CArchive", "无法创建文件夹 %1")
+                            .arg(file.absolutePath());
                 ok = false;
             }
             db.setDatabaseName(file.absoluteFilePath());
@@ -554,7 +556,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
                 q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
-                error = QCoreApplication::translate("CArchive", "无法启用预写日志：%1").arg(q.lastError().text());
+                error = QCoreApplication::translate("CArchive", "无法启用预写日志：%1")
+                            .arg(q.lastError().text());
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
                 error = q.lastError().text();
@@ -578,7 +581,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
 }
 
 bool CArchive::Fail(const QString& what, const QString& detail) {
-    m_strError = detail.isEmpty() ? what : what + QCoreApplication::translate("CArchive", "：") + detail;
+    m_strError =
+        detail.isEmpty() ? what : what + QCoreApplication::translate("CArchive", "：") + detail;
     return false;
 }
 
@@ -600,14 +604,16 @@ bool CArchive::Migrate() {
     const std::vector<QStringList> migrations = ArchiveMigrations(m_engine);
     const int current = SchemaVersion();
     if (current > static_cast<int>(migrations.size())) {
-        return Fail(QCoreApplication::translate("CArchive", "档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
+        return Fail(QCoreApplication::translate("CArchive",
+                                                "档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
                         .arg(current)
                         .arg(migrations.size()),
                     {});
     }
     for (int version = current; version < static_cast<int>(migrations.size()); ++version) {
         if (!db.transaction()) {
-            return Fail(QCoreApplication::translate("CArchive", "无法升级档案"), db.lastError().text());
+            return Fail(QCoreApplication::translate("CArchive", "无法升级档案"),
+                        db.lastError().text());
         }
         bool ok = true;
         QString detail;
@@ -629,7 +635,9 @@ bool CArchive::Migrate() {
         }
         if (!ok || !db.commit()) {
             db.rollback();
-            return Fail(QCoreApplication::translate("CArchive", "无法升级档案到版本 %1").arg(version + 1), detail);
+            return Fail(
+                QCoreApplication::translate("CArchive", "无法升级档案到版本 %1").arg(version + 1),
+                detail);
         }
     }
     // A file whose rows were moved gives the old table's pages back (best effort: the archive

@@ -1,5 +1,6 @@
 #include "export/PrintJob.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 #include <algorithm>
@@ -22,7 +23,8 @@ QString StartingText() {
 QString FailureMessage(int status, const QString& detail) {
     switch (status) {
         case kPrintOfficeMissing:
-            return CPrintJob::tr("未找到 LibreOffice，无法打印测试记录。\n请安装 LibreOffice Writer。");
+            return CPrintJob::tr(
+                "未找到 LibreOffice，无法打印测试记录。\n请安装 LibreOffice Writer。");
         case kPrintCannotStart:
             return CPrintJob::tr("LibreOffice 无法启动，无法打印测试记录。\n%1").arg(detail);
         case kPrintNoAnswer:
@@ -93,9 +95,8 @@ void CPrintJob::EndSession() {
 
 void CPrintJob::Start(const QString& panelText) {
     if (IsRunning()) {
-        ShowMessage(
-            m_parent,
-            tr("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
+        ShowMessage(m_parent,
+                    tr("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
         return;
     }
     m_helper = FindPrintHelper();
@@ -137,14 +138,16 @@ void CPrintJob::StartHelper() {
 }
 
 void CPrintJob::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    const QString line = LastLine(m_process->readAllStandardOutput());
+    // The helper's fixed lines come in the language of the window; a line with a path or a
+    // system's text in it stays as the helper wrote it.
+    const QByteArray report = LastLine(m_process->readAllStandardOutput()).toUtf8();
+    const QString line = QCoreApplication::translate("quorix-print", report.constData());
     const QString errors = LastLine(m_process->readAllStandardError());
     if (exitStatus == QProcess::NormalExit && exitCode == kPrintShown) {
         m_bShown = true;
         Done(true, QString());
-        emit StatusText(
-            line.isEmpty() ? tr("测试记录已在 LibreOffice 打印预览中打开。") : line,
-            5000);
+        emit StatusText(line.isEmpty() ? tr("测试记录已在 LibreOffice 打印预览中打开。") : line,
+                        5000);
         return;
     }
     QString detail = line;
@@ -172,7 +175,7 @@ void CPrintJob::OnTimeLimit() {
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
     Done(false, tr("LibreOffice 没有响应，无法打印测试记录。\n"
-                               "打印预览 %1 秒后仍未打开，已停止等待。")
+                   "打印预览 %1 秒后仍未打开，已停止等待。")
                     .arg(seconds));
 }
 

@@ -174,7 +174,8 @@ bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
-    SaveFileRequest request{QCoreApplication::translate("RecordFile", "测试记录"), QCoreApplication::translate("RecordFile", "数据文件(*.txt)"), false};
+    SaveFileRequest request{QCoreApplication::translate("RecordFile", "测试记录"),
+                            QCoreApplication::translate("RecordFile", "数据文件(*.txt)"), false};
     QString path;
     for (;;) {
         const QString chosen = GetSaveFileName(parent, request);
@@ -187,7 +188,8 @@ bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
             break;
         }
         const QString question =
-            QCoreApplication::translate("RecordFile", "%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
+            QCoreApplication::translate("RecordFile", "%1 已存在。\n要替换它吗？")
+                .arg(QDir::toNativeSeparators(path));
         if (ShowMessage(parent, question, BoxButtons::YesNo) == BoxAnswer::Yes) {
             break;
         }
@@ -201,7 +203,8 @@ bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
     } else if (WriteRecordFile(path, *bytes, &error)) {
         return true;
     }
-    ShowMessage(parent, QCoreApplication::translate("RecordFile", "测试记录保存失败！\n文件：%1\n原因：%2")
-                            .arg(QDir::toNativeSeparators(path), error));
+    ShowMessage(parent,
+                QCoreApplication::translate("RecordFile", "测试记录保存失败！\n文件：%1\n原因：%2")
+                    .arg(QDir::toNativeSeparators(path), error));
     return false;
 }

@@ -36,7 +36,8 @@ BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request) {
 }
 
 BoxAnswer ShowMessage(QWidget* parent, const QString& text, BoxButtons buttons) {
-    return ShowBox(parent, {QCoreApplication::translate("MessageBox", "系统提示"), text, buttons, BoxIcon::Information});
+    return ShowBox(parent, {QCoreApplication::translate("MessageBox", "系统提示"), text, buttons,
+                            BoxIcon::Information});
 }
 
 void ShowApplicationError(const QString& text) {

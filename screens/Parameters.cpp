@@ -84,5 +84,6 @@ std::optional<int> ParseDistance(std::string_view text, int nMax) {
 }
 
 std::string DistanceRangeMessage(int nMax) {
-    return ScreenArg(ScreenTr("Parameters", "请输入一个介于 0 和 %1 之间的整数。"), std::to_string(nMax));
+    return ScreenArg(ScreenTr("Parameters", "请输入一个介于 0 和 %1 之间的整数。"),
+                     std::to_string(nMax));
 }

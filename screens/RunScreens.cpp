@@ -32,8 +32,9 @@ std::string FormatRunHeader(std::string_view item, std::string_view current,
 }
 
 std::string PowerRampScreen(std::string_view header) {
-    return WithHeader(header, ScreenTr("RunScreens", "\r\n\r\n        电源升压中\r\n          请稍候\r\n"
-                                                   "           ……\r\n\r\n     测试中请注意安全！"));
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n        电源升压中\r\n          请稍候\r\n"
+                                       "           ……\r\n\r\n     测试中请注意安全！"));
 }
 
 std::string PowerCommFailureScreen() {
@@ -41,8 +42,9 @@ std::string PowerCommFailureScreen() {
 }
 
 std::string TestPreparingScreen(std::string_view header) {
-    return WithHeader(header, ScreenTr("RunScreens", "\r\n\r\n        测试准备中\r\n          请稍候\r\n"
-                                                   "           ……\r\n\r\n     测试中请注意安全！"));
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n        测试准备中\r\n          请稍候\r\n"
+                                       "           ……\r\n\r\n     测试中请注意安全！"));
 }
 
 std::string SamplingCommFailureScreen() {
@@ -50,8 +52,9 @@ std::string SamplingCommFailureScreen() {
 }
 
 std::string PowerOutputScreen(std::string_view header) {
-    return WithHeader(header, ScreenTr("RunScreens", "\r\n\r\n         电源输出中\r\n         请注意安全\r\n"
-                                                   "            ……\r\n\r\n   按关闭电源按钮结束测试！"));
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n         电源输出中\r\n         请注意安全\r\n"
+                                       "            ……\r\n\r\n   按关闭电源按钮结束测试！"));
 }
 
 std::string PowerErrorScreen(uint8_t code) {
@@ -155,7 +158,8 @@ std::string HistoryRowNumber(uint8_t number) {
 }
 
 std::string HistoryHelpScreen() {
-    return ScreenTr("RunScreens", "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n"
+    return ScreenTr("RunScreens",
+                    "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n"
                     "      当前条历史数据\r\n\r\n      单击鼠标右键删除\r\n"
                     "      当前条历史数据");
 }
@@ -195,7 +199,7 @@ std::string RecordScreen(const StoredRecord& record, std::string_view recordTime
     const std::string item = TestItemName(record.item);
     const std::string current = std::to_string(CurrentAmperes(record.current)) + "A";
     const std::string mode = record.IsSingleFrequency() ? ScreenTr("FrequencyMode", "单频")
-                                                         : ScreenTr("FrequencyMode", "双频");
+                                                        : ScreenTr("FrequencyMode", "双频");
 
     constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
     std::string text = FormatRunHeader(item, current, mode);

@@ -28,10 +28,12 @@ UiLanguage LanguageOfLocale(std::string_view locale) {
 }
 
 std::string MessagesLocaleFromEnvironment() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
-            return value;
+            // LANGUAGE is a list of preferences ("en_GB:en"): its first one counts.
+            const std::string_view text(value);
+            return std::string(text.substr(0, text.find(':')));
         }
     }
     return {};

@@ -21,8 +21,9 @@ const char* LanguageName(UiLanguage language);
 // everything else (C, POSIX, en_US.UTF-8, de_DE, empty).
 UiLanguage LanguageOfLocale(std::string_view locale);
 
-// The locale of messages by POSIX precedence: the first of LC_ALL, LC_MESSAGES and LANG that
-// is set and not empty.
+// The locale of messages as GNU gettext (and Qt's list of interface languages) looks for it:
+// the first of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG that is set and not
+// empty. LANGUAGE names a language without needing that locale installed.
 std::string MessagesLocaleFromEnvironment();
 
 // The file of the saved choice in strAppDir (a folder ending in '/').

@@ -39,11 +39,9 @@ CArchiveController::CArchiveController(QMainWindow* pFrame, std::string strAppDi
     // The archive menu goes before the help menu.
     m_pMenu = new QMenu(tr("档案(&A)"), m_pFrame);
     m_pMenu->addAction(tr("测量档案(&M)..."), this, &CArchiveController::OnOpenArchive);
-    m_pMenu->addAction(tr("下载全部记录(&D)"), this,
-                       &CArchiveController::OnDownloadAll);
+    m_pMenu->addAction(tr("下载全部记录(&D)"), this, &CArchiveController::OnDownloadAll);
     m_pMenu->addSeparator();
-    m_pMenu->addAction(tr("档案服务器(&S)..."), this,
-                       &CArchiveController::OnArchiveServer);
+    m_pMenu->addAction(tr("档案服务器(&S)..."), this, &CArchiveController::OnArchiveServer);
     QMenuBar* bar = m_pFrame->menuBar();
     const QList<QAction*> menus = bar->actions();
     bar->insertMenu(menus.isEmpty() ? nullptr : menus.back(), m_pMenu);
@@ -79,8 +77,7 @@ void CArchiveController::SetDownloadTiming(CHistoryDownload::Timing timing) {
         if (m_pProgress != nullptr) {
             m_pProgress->setMaximum(total);
             m_pProgress->setValue(done);
-            m_pProgress->setLabelText(
-                tr("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
+            m_pProgress->setLabelText(tr("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
         }
     });
     connect(m_pDownload, &CHistoryDownload::Finished, this,
@@ -130,8 +127,7 @@ void CArchiveController::OnDownloadAll() {
         Notice(tr("请先连接仪器"));
         return;
     }
-    m_pProgress = new QProgressDialog(tr("正在读取仪器的记录索引……"),
-                                      tr("取消"), 0, 0, m_pFrame);
+    m_pProgress = new QProgressDialog(tr("正在读取仪器的记录索引……"), tr("取消"), 0, 0, m_pFrame);
     m_pProgress->setWindowTitle(tr("下载全部记录"));
     m_pProgress->setWindowModality(Qt::WindowModal);
     m_pProgress->setMinimumDuration(0);
@@ -183,11 +179,11 @@ void CArchiveController::OnArchiveServer() {
     // A URL stored before passwords were refused is shown without its password.
     const QString current =
         QUrl(QString::fromStdString(LoadArchiveServer(m_strAppDir))).toString(QUrl::RemovePassword);
-    const QString url = QInputDialog::getText(
-        m_pFrame, tr("档案服务器"),
-        tr("团队共用的 PostgreSQL 档案地址（留空则使用本机档案）：\n"
-                       "例如 postgresql://用户@服务器:5432/quorix"),
-        QLineEdit::Normal, current, &ok);
+    const QString url =
+        QInputDialog::getText(m_pFrame, tr("档案服务器"),
+                              tr("团队共用的 PostgreSQL 档案地址（留空则使用本机档案）：\n"
+                                 "例如 postgresql://用户@服务器:5432/quorix"),
+                              QLineEdit::Normal, current, &ok);
     if (!ok) {
         return;
     }

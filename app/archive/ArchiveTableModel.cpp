@@ -164,12 +164,19 @@ QVariant CArchiveTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const kHeaders[ColumnCount] = {
-        QT_TR_NOOP("日期"),     QT_TR_NOOP("地点"),     QT_TR_NOOP("设备编号"),
-        QT_TR_NOOP("测试人员"), QT_TR_NOOP("测试项目"), "Zx",
-        "Rx",                   "Vx / ρ",               "Ix",
-        "φ",                    "f1",                   "f2",
-        QT_TR_NOOP("测试电流")};
+    static const char* const kHeaders[ColumnCount] = {QT_TR_NOOP("日期"),
+                                                      QT_TR_NOOP("地点"),
+                                                      QT_TR_NOOP("设备编号"),
+                                                      QT_TR_NOOP("测试人员"),
+                                                      QT_TR_NOOP("测试项目"),
+                                                      "Zx",
+                                                      "Rx",
+                                                      "Vx / ρ",
+                                                      "Ix",
+                                                      "φ",
+                                                      "f1",
+                                                      "f2",
+                                                      QT_TR_NOOP("测试电流")};
     return section >= 0 && section < ColumnCount ? tr(kHeaders[section]) : QString();
 }
 

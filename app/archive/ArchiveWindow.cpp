@@ -139,8 +139,7 @@ CArchive* CArchiveWindow::ArchiveOrTell() {
 
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
-    m_labelCount->setText(total < 0 ? tr("正在计数……")
-                                    : tr("共 %1 条").arg(total));
+    m_labelCount->setText(total < 0 ? tr("正在计数……") : tr("共 %1 条").arg(total));
 }
 
 std::vector<qint64> CArchiveWindow::SelectedIds() const {
@@ -170,9 +169,9 @@ void CArchiveWindow::OnDeleteSelected() {
     if (ids.empty()) {
         return;
     }
-    const QString question =
-        ids.size() == 1 ? tr("确定要从档案中删除这条测量？")
-                        : tr("确定要从档案中删除这 %1 条测量？").arg(ids.size());
+    const QString question = ids.size() == 1
+                                 ? tr("确定要从档案中删除这条测量？")
+                                 : tr("确定要从档案中删除这 %1 条测量？").arg(ids.size());
     if (ShowMessage(this, question, BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
@@ -189,8 +188,7 @@ void CArchiveWindow::OnDeleteSelected() {
 bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     QString path = givenPath;
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, tr("导出 CSV"),
-                                            tr("测量档案.csv"),
+        path = QFileDialog::getSaveFileName(this, tr("导出 CSV"), tr("测量档案.csv"),
                                             tr("CSV 文件 (*.csv)"));
         if (path.isEmpty()) {
             return false;
@@ -215,8 +213,7 @@ void CArchiveWindow::OnTrend() {
     const QModelIndex current = m_pTable->currentIndex();
     const ArchiveEntry* e = current.isValid() ? m_pModel->EntryAt(current.row()) : nullptr;
     if (e == nullptr) {
-        ShowMessage(this,
-                    tr("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
+        ShowMessage(this, tr("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
         return;
     }
     // Like with like: the same test item as the measurement chosen.
@@ -232,8 +229,7 @@ void CArchiveWindow::OnTrend() {
         ArchiveFilter byDevice;
         byDevice.deviceNumber = e->deviceNumber;
         byDevice.testItem = e->testItem;
-        choices.emplace_back(tr("设备编号 %1（%2）").arg(e->deviceNumber, item),
-                             byDevice);
+        choices.emplace_back(tr("设备编号 %1（%2）").arg(e->deviceNumber, item), byDevice);
     }
     if (choices.empty()) {
         ShowMessage(this, tr("这条测量没有地点和设备编号。"));

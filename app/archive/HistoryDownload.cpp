@@ -135,8 +135,7 @@ void CHistoryDownload::Finish() {
 }
 
 QString CHistoryDownload::SummaryText(const Summary& summary) {
-    QString text =
-        tr("已下载 %1 条，%2 条无应答").arg(summary.downloaded).arg(summary.unanswered);
+    QString text = tr("已下载 %1 条，%2 条无应答").arg(summary.downloaded).arg(summary.unanswered);
     text += tr("（其中新增 %1 条）").arg(summary.added);
     if (summary.cancelled) {
         text = tr("下载已取消。") + text;

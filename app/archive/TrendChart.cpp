@@ -136,8 +136,7 @@ bool CTrendChart::SaveSvg(const QString& path) {
 void CTrendChart::OnExport() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("导出趋势图"), QString(),
-        tr("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+        this, tr("导出趋势图"), QString(), tr("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty()) {
         return;
     }
