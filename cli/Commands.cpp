@@ -170,11 +170,13 @@ std::string PowerErrorText(uint8_t code) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02x", code);
     std::string text = std::string("power source error ") + hex;
-    if (code == 0xb5 || code == 0xba) {
-        return text + ": switch the instrument off and on again";
-    }
-    if (code >= 0xb0 && code <= 0xbc) {
-        return text + ": test again";
+    switch (AdviceForPowerError(code)) {
+        case PowerErrorAdvice::Restart:
+            return text + ": switch the instrument off and on again";
+        case PowerErrorAdvice::TestAgain:
+            return text + ": test again";
+        case PowerErrorAdvice::Unknown:
+            break;
     }
     return text;
 }
@@ -303,8 +305,7 @@ CliError RunInfo(CSession& session, OutputFormat format) {
             break;
     }
     std::string text = MemoLines(memos);
-    text += "item:          " + ItemKey(p.item) + " (" +
-            TestItemName(static_cast<uint8_t>(p.item)) + ")\n";
+    text += "item:          " + ItemKey(p.item) + " (" + ShownItemName(p.item) + ")\n";
     text += "current:       " + std::to_string(CurrentAmperes(p.current)) + " A\n";
     text += "frequency:     " + FrequencyText(p) + "\n";
     text +=
@@ -451,8 +452,8 @@ CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
         case OutputFormat::Text:
             break;
     }
-    const std::string header = FormatRunHeader(TestItemName(static_cast<uint8_t>(run.block.item)),
-                                               run.currentText, run.modeText);
+    const std::string header =
+        FormatRunHeader(ShownItemName(run.block.item), run.currentText, run.modeText);
     return Output(
         ScreenText(ResultScreen(header, result, run.IsResistivity(),
                                 NominalFrequencies(run.block.mode, run.block.frequency))));

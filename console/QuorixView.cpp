@@ -62,11 +62,6 @@ void SetCurSel(QComboBox* pCombo, int index) {
     pCombo->setCurrentIndex(index >= 0 && index < pCombo->count() ? index : -1);
 }
 
-QString SelectedText(const QComboBox* pCombo, const QString& fallback) {
-    const int index = pCombo->currentIndex();
-    return index < 0 ? fallback : pCombo->itemText(index);
-}
-
 }  // namespace
 
 int SelectedIndex(const QComboBox* pCombo) {
@@ -191,7 +186,7 @@ void CQuorixView::CreateControls() {
     m_btnSaveLocation = button(tr("保存"), IDC_BTN_SAVE_LOCATION, 143, 302, 40, 14);
 
     m_btnReadParams = button(tr("读取参数"), IDC_BTN_READ_PARAMS, 249, 40, 73, 18);
-    m_btnStart = button(tr("开始测量"), IDC_BTN_START, 249, 67, 73, 18);
+    m_btnStart = button(StartCaption(m_startAction), IDC_BTN_START, 249, 67, 73, 18);
     m_btnPrint = button(tr("仪器打印"), IDC_BTN_PRINT, 335, 40, 73, 18);
     m_btnSave = button(tr("仪器保存"), IDC_BTN_SAVE, 335, 67, 73, 18);
     m_btnUpload = button(tr("上传历史数据"), IDC_BTN_UPLOAD, 421, 40, 73, 18);
@@ -446,30 +441,51 @@ TestParameters CQuorixView::BuildTestParameters() {
     return tp;
 }
 
+QString CQuorixView::StartCaption(StartAction action) {
+    switch (action) {
+        case StartAction::PowerOn:
+            return tr("开启电源");
+        case StartAction::PowerOff:
+            return tr("关闭电源");
+        case StartAction::Return:
+            return tr("返回");
+        case StartAction::StartTest:
+            break;
+    }
+    return tr("开始测量");
+}
+
+void CQuorixView::SetStartAction(StartAction action) {
+    m_startAction = action;
+    m_btnStart->setText(StartCaption(action));
+}
+
+int CQuorixView::ShownItem() const {
+    return m_comboItem->findText(m_comboItem->currentText());
+}
+
 void CQuorixView::OnSelchangeTestItem() {
     const int item = SelectedIndex(m_comboItem);
-    if (item == 4) {  // 电阻率
+    if (item == kItemResistivity) {
         EnableSpacingInputs(true);
-        m_btnStart->setText(tr("开始测量"));
+        SetStartAction(StartAction::StartTest);
         return;
     }
     EnableSpacingInputs(false);
-    if (item == 1) {  // 电源模式: always a single frequency
-        m_btnStart->setText(tr("开启电源"));
+    if (item == kItemPowerMode) {  // always a single frequency
+        SetStartAction(StartAction::PowerOn);
         m_comboFreqMode->setCurrentIndex(0);
         OnSelchangeFreqMode();
     } else {
-        m_btnStart->setText(tr("开始测量"));
+        SetStartAction(StartAction::StartTest);
     }
 }
 
 void CQuorixView::OnSelchangeFreqMode() {
-    const QString mode =
-        SelectedText(m_comboFreqMode, QCoreApplication::translate("FrequencyMode", "单频"));
     while (m_comboFrequency->count() > 0) {
         m_comboFrequency->removeItem(0);
     }
-    if (mode == QCoreApplication::translate("FrequencyMode", "单频")) {
+    if (SelectedIndex(m_comboFreqMode) == 0) {  // 单频
         m_comboFrequency->addItems({QStringLiteral("45Hz"), QStringLiteral("50Hz"),
                                     QStringLiteral("55Hz"), QStringLiteral("60Hz"),
                                     QStringLiteral("65Hz"), QStringLiteral("47.5Hz"),
@@ -477,7 +493,7 @@ void CQuorixView::OnSelchangeFreqMode() {
         SetCurSel(m_comboFrequency, m_nFreq);
         return;
     }
-    if (SelectedIndex(m_comboItem) == 1) {  // 电源模式
+    if (SelectedIndex(m_comboItem) == kItemPowerMode) {
         ShowMessage(this, tr("电源模式下只能单频测试"));
         m_comboFreqMode->setCurrentIndex(0);
         OnSelchangeFreqMode();
@@ -496,7 +512,7 @@ void CQuorixView::OnSelchangeFrequency() {
 }
 
 void CQuorixView::OnSelchangeSpacing() {
-    ShowSpacingLayout(SelectedText(m_comboSpacing, tr("等距")) == tr("等距"));
+    ShowSpacingLayout(SelectedIndex(m_comboSpacing) == 0);  // 等距
 }
 
 void CQuorixView::OnReadParameters() {

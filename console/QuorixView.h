@@ -32,6 +32,18 @@ class QTimer;
 class CQuorixView : public QScrollArea, public CResponseHandler {
     Q_OBJECT
 public:
+    // What a press of the start button does. The button's caption only shows it: the
+    // decision never reads the caption, which changes with the language.
+    enum class StartAction {
+        StartTest,  // "开始测量": start a measurement
+        PowerOn,    // "开启电源": start the power output (power mode)
+        PowerOff,   // "关闭电源": end the power output
+        Return,     // "返回": leave the run's screens for the title
+    };
+    // Entries of the test item list by index (an item's code is its index plus one).
+    static constexpr int kItemPowerMode = 1;
+    static constexpr int kItemResistivity = 4;
+
     explicit CQuorixView(QWidget* parent = nullptr);
     ~CQuorixView() override;
 
@@ -82,6 +94,13 @@ public:
 
     // First line of the run screens, from the texts captured when the run started.
     QString RunHeader() const;
+
+    StartAction GetStartAction() const { return m_startAction; }
+    // The start button's caption for an action.
+    static QString StartCaption(StartAction action);
+    // The entry of the test item list whose text the item field shows; -1 when the field
+    // holds a text of no entry (the operator may type into it).
+    int ShownItem() const;
 
     // History list clicks.
     void OnClickHistoryList();
@@ -192,6 +211,8 @@ private:
     QPushButton* MemoSaveButton(MemoField field) const;
     // Reads one distance edit into value; shows the range message on failure.
     bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
+    // Sets what the start button does, and its caption with it.
+    void SetStartAction(StartAction action);
 
     QWidget* m_pForm = nullptr;  // the form's surface, parent of every control
     std::vector<SPlacedControl> m_placed;
@@ -199,6 +220,7 @@ private:
     std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;
+    StartAction m_startAction = StartAction::StartTest;
     bool m_bSkipNextRelease = false;  // the release that ends a double click on the list
 };
 

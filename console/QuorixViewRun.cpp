@@ -2,7 +2,6 @@
 // screens, the result, and the instrument's print and save.
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -17,20 +16,6 @@
 #include "screens/RunScreens.h"
 
 namespace {
-
-// Captions asked for when used, so that they come in the language loaded at start-up.
-QString CaptionStart() {
-    return CQuorixView::tr("开始测量");
-}
-QString CaptionPowerOn() {
-    return CQuorixView::tr("开启电源");
-}
-QString CaptionPowerOff() {
-    return CQuorixView::tr("关闭电源");
-}
-QString CaptionReturn() {
-    return CQuorixView::tr("返回");
-}
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -47,9 +32,9 @@ void CQuorixView::OnStartMeasurement() {
     if (m_pReceiver != nullptr) {
         m_pReceiver->ZeroProgressCount();
     }
-    const QString caption = m_btnStart->text();
+    const StartAction action = m_startAction;
 
-    if (caption == CaptionStart() || caption == CaptionPowerOn()) {
+    if (action == StartAction::StartTest || action == StartAction::PowerOn) {
         // The distances are read before anything changes: a distance out of range has shown
         // its message and the console stays ready, rather than starting the instrument with
         // a distance other than the one typed.
@@ -62,10 +47,10 @@ void CQuorixView::OnStartMeasurement() {
         EnableInputs(false);
         m_btnPrint->setEnabled(false);
         m_btnSave->setEnabled(false);
-        if (caption == CaptionStart()) {
-            m_btnStart->setText(CaptionReturn());
+        if (action == StartAction::StartTest) {
+            SetStartAction(StartAction::Return);
         } else {
-            m_btnStart->setText(CaptionPowerOff());
+            SetStartAction(StartAction::PowerOff);
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
@@ -81,7 +66,7 @@ void CQuorixView::OnStartMeasurement() {
         return;
     }
 
-    if (caption == CaptionPowerOff()) {
+    if (action == StartAction::PowerOff) {
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->PowerOff();
         }
@@ -94,7 +79,7 @@ void CQuorixView::OnStartMeasurement() {
     }
 
     // Return after a run; the panel keeps its screen until the instrument's title answer.
-    m_btnStart->setText(CaptionStart());
+    SetStartAction(StartAction::StartTest);
     if (g_pDeviceLink != nullptr) {
         g_pDeviceLink->Back();
     }
@@ -105,8 +90,7 @@ void CQuorixView::OnStartMeasurement() {
 }
 
 void CQuorixView::OnConnectionLost() {
-    const QString caption = m_btnStart->text();
-    if (caption != CaptionReturn() && caption != CaptionPowerOff()) {
+    if (m_startAction != StartAction::Return && m_startAction != StartAction::PowerOff) {
         return;  // no run on screen
     }
     // After a result the instrument's print and save were offered: that record stays.
@@ -150,7 +134,7 @@ void CQuorixView::OnTitleScreen() {
 }
 
 void CQuorixView::OnPowerOff() {
-    m_btnStart->setText(CaptionPowerOn());
+    SetStartAction(StartAction::PowerOn);
     m_btnStart->setEnabled(true);
     ShowScreen(TitleScreen());
 }
@@ -186,8 +170,7 @@ void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
     if (!result) {
         return;
     }
-    const bool bResistivity =
-        m_comboItem->currentText() == QCoreApplication::translate("TestItem", "电阻率");
+    const bool bResistivity = ShownItem() == kItemResistivity;
     // The frequencies of the chosen list entry; each code is the list index plus one.
     const auto mode = static_cast<FrequencyMode>(SelectedIndex(m_comboFreqMode) + 1);
     const auto code = static_cast<uint8_t>(SelectedIndex(m_comboFrequency) + 1);
