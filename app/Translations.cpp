@@ -84,8 +84,8 @@ bool InstallProgramTranslations(QCoreApplication* pApp, UiLanguage language) {
     if (folder.isEmpty() || !translator->load(QStringLiteral("quorix_en"), folder) ||
         !QCoreApplication::installTranslator(translator)) {
         qCWarning(lcApp).noquote()
-            << "the English translation (quorix_en.qm) was not found"
-            << (folder.isEmpty() ? QStringLiteral("") : QStringLiteral("in ") + folder);
+            << QStringLiteral("the English translation (quorix_en.qm) was not found%1")
+                   .arg(folder.isEmpty() ? QString() : QStringLiteral(" in ") + folder);
         delete translator;
         return false;
     }

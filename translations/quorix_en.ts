@@ -631,7 +631,7 @@ The print preview had not opened after %1 seconds; no longer waiting.</translati
     </message>
     <message>
         <source>测试频率：</source>
-        <translation>Frequency:</translation>
+        <translation>Freq.:</translation>
     </message>
     <message>
         <source>测试电流：</source>

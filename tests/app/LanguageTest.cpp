@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolBar>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -89,6 +90,10 @@ const WindowTexts kEnglish = {
     QStringLiteral("quorix: --lang must be zh_CN or en, not \"fr\"\nSee --help for the usage.\n"),
     QStringLiteral("manual.en.html"),
 };
+
+void PrintTo(const WindowTexts& texts, std::ostream* os) {
+    *os << texts.name;
+}
 
 QStringList Texts(const QList<QAction*>& actions) {
     QStringList texts;
@@ -175,8 +180,8 @@ TEST_P(WindowLanguage, LanguageMenuSavesTheChoiceOfTheNextStart) {
     ASSERT_TRUE(SaveLanguage(AppDir(), UiLanguage::English, nullptr));
     CMainFrame next(0, 9600, AppDir());
     next.AddLanguageMenu();
-    EXPECT_TRUE(next.menuBar()->actions()[1]->menu()->actions()[3]->menu()->actions()[2]
-                    ->isChecked());
+    EXPECT_TRUE(
+        next.menuBar()->actions()[1]->menu()->actions()[3]->menu()->actions()[2]->isChecked());
 }
 
 TEST_P(WindowLanguage, DialogsCommandLineAndManual) {
@@ -235,7 +240,8 @@ TEST(LanguageArgumentTest, ReadsTheLangOptionBeforeTheParser) {
         {{"quorix", "--", "--lang", "en"}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LanguageArgument(c.arguments), c.language) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(LanguageArgument(c.arguments), c.language)
+            << c.arguments.join(u' ').toStdString();
     }
 }
 

@@ -66,10 +66,10 @@ const QString kRecordValues = QStringLiteral(
     "        f2=52.50Hz\r\n\r\n"
     "    2014-12-31 09:05:00");
 // The values of the result screen in GBK: Ω A6 B8, φ A6 D5, ° A1 E3.
-const QByteArray kResultValuesGbk =
-    QByteArray("\r\n\r\n         Rx=1.215k\xa6\xb8\r\n         Zx=1.234k\xa6\xb8\r\n"
-               "         Vx=50.00mV\r\n         Ix=12.50A\r\n         \xa6\xd5=10.00\xa1\xe3\r\n"
-               "         f1=45.00Hz\r\n         f2=55.00Hz\r\n\r\n    2025-03-09 08:05:07");
+const QByteArray kResultValuesGbk = QByteArray(
+    "\r\n\r\n         Rx=1.215k\xa6\xb8\r\n         Zx=1.234k\xa6\xb8\r\n"
+    "         Vx=50.00mV\r\n         Ix=12.50A\r\n         \xa6\xd5=10.00\xa1\xe3\r\n"
+    "         f1=45.00Hz\r\n         f2=55.00Hz\r\n\r\n    2025-03-09 08:05:07");
 
 const Texts kChinese = {
     "Chinese",
@@ -100,8 +100,9 @@ const Texts kChinese = {
     QStringLiteral("\r\n\r\n\r\n    正在保存，请稍候……"),
     QStringLiteral("\r\n\r\n\r\n         保存完毕"),
     QStringLiteral("可存100条     已用003条"),
-    QStringLiteral("\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n      当前条历史数据"
-                   "\r\n\r\n      单击鼠标右键删除\r\n      当前条历史数据"),
+    QStringLiteral(
+        "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n      当前条历史数据"
+        "\r\n\r\n      单击鼠标右键删除\r\n      当前条历史数据"),
     QStringLiteral("     电阻率/5A/双频") + kRecordValues,
     QStringLiteral("保存设备编号成功"),
     // 接 BD D3, 地 B5 D8, 阻 D7 E8, 抗 BF B9, 双 CB AB, 频 C6 B5.
@@ -124,10 +125,12 @@ const Texts kEnglish = {
                    "    Current:   4.9A\r\n    Frequency: 50.0Hz\r\n"
                    "    Impedance: 0.500Ω\r\n\r\n  Stay safe while testing!"),
     QStringLiteral("     Impedance/3A/Dual") + kResultValues,
-    QStringLiteral("     Power source/1A/Single\r\n\r\n     Power ramping up\r\n       Please wait\r\n"
-                   "           ……\r\n\r\n  Stay safe while testing!"),
-    QStringLiteral("     Power source/1A/Single\r\n\r\n      Power output on\r\n      Mind your safety\r\n"
-                   "            ……\r\n\r\n  Press Power off to end\r\n        the test!"),
+    QStringLiteral(
+        "     Power source/1A/Single\r\n\r\n     Power ramping up\r\n       Please wait\r\n"
+        "           ……\r\n\r\n  Stay safe while testing!"),
+    QStringLiteral(
+        "     Power source/1A/Single\r\n\r\n      Power output on\r\n      Mind your safety\r\n"
+        "            ……\r\n\r\n  Press Power off to end\r\n        the test!"),
     QStringLiteral("\r\n\r\n        Power error\r\n          ErrCode:0xb5\r\n"
                    "  Restart the instrument!"),
     QStringLiteral("\r\n\r\n\r\n  Switching the power off,\r\n       please wait"),
@@ -143,6 +146,10 @@ const Texts kEnglish = {
     QStringLiteral("Device number saved"),
     QByteArray("     Impedance/3A/Dual") + kResultValuesGbk,
 };
+
+void PrintTo(const Texts& texts, std::ostream* os) {
+    *os << texts.name;
+}
 
 QStringList Entries(const QComboBox* pCombo) {
     QStringList entries;
@@ -297,8 +304,7 @@ TEST_P(LanguageView, EveryScreenFitsThePanel) {
     record.mode = FrequencyMode::Single;
     // The widest header of a run: the longest item name, 5 A, a single frequency.
     const std::string header =
-        FormatRunHeader(TestItemName(static_cast<uint8_t>(TestItem::VoltagePile)), "5A",
-                        QCoreApplication::translate("FrequencyMode", "单频").toStdString());
+        FormatRunHeader(ShownItemName(TestItem::VoltagePile), "5A", ShownModeName(true));
     const std::string screens[] = {
         TitleScreenText(),
         PowerRampScreen(header),
@@ -323,13 +329,27 @@ TEST_P(LanguageView, EveryScreenFitsThePanel) {
     };
     for (const std::string& screen : screens) {
         const QStringList lines = QString::fromStdString(screen).split(QStringLiteral("\r\n"));
-        EXPECT_LE(static_cast<int>(lines.size()) * metrics.lineSpacing(), panel.height())
-            << screen;
+        EXPECT_LE(static_cast<int>(lines.size()) * metrics.lineSpacing(), panel.height()) << screen;
         for (const QString& line : lines) {
             EXPECT_LE(metrics.horizontalAdvance(line), panel.width())
                 << "\"" << line.toStdString() << "\" in\n"
                 << screen;
         }
+    }
+    // Every caption of the form fits its control: labels and buttons.
+    for (const QLabel* label : v.findChildren<QLabel*>()) {
+        // a= and b= carry no word: the same in either language, drawn as they always were.
+        if (label == v.m_staticScreen || label->text().isEmpty() || label->text().endsWith(u'=')) {
+            continue;
+        }
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->text().toStdString();
+    }
+    for (const QPushButton* button : v.findChildren<QPushButton*>()) {
+        // The button's frame and margins take a few pixels on each side.
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()),
+                  button->width() - 6)
+            << button->text().toStdString();
     }
     // The history counter fits its own label.
     const QFontMetrics counter(v.m_staticHistoryCount->font());

@@ -31,8 +31,8 @@ protected:
         // The tests set the locale variables themselves.
         for (const char* name : kVariables) {
             const char* value = getenv(name);
-            m_saved.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
-                                                        : std::nullopt);
+            m_saved.emplace_back(
+                name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
             unsetenv(name);
         }
     }
@@ -58,11 +58,16 @@ TEST(LanguageNames, ParsedAndWritten) {
         const char* text;
         std::optional<UiLanguage> language;
     } cases[] = {
-        {"zh_CN", UiLanguage::Chinese}, {"zh", UiLanguage::Chinese},
-        {"zh_TW.UTF-8", UiLanguage::Chinese}, {"zh-Hans", UiLanguage::Chinese},
-        {"en", UiLanguage::English},    {"en_US.UTF-8", UiLanguage::English},
-        {"", std::nullopt},             {"fr", std::nullopt},
-        {"zhx", std::nullopt},          {"english", std::nullopt},
+        {"zh_CN", UiLanguage::Chinese},
+        {"zh", UiLanguage::Chinese},
+        {"zh_TW.UTF-8", UiLanguage::Chinese},
+        {"zh-Hans", UiLanguage::Chinese},
+        {"en", UiLanguage::English},
+        {"en_US.UTF-8", UiLanguage::English},
+        {"", std::nullopt},
+        {"fr", std::nullopt},
+        {"zhx", std::nullopt},
+        {"english", std::nullopt},
         {"C", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -104,7 +109,7 @@ TEST_F(LanguageFolder, SavedChoiceIsReadBackAndCleared) {
     ASSERT_TRUE(SaveLanguage(m_dir, UiLanguage::English, &error)) << error;
     EXPECT_EQ(ReadAll(LanguageFilePath(m_dir)), "language=en\n");
     EXPECT_EQ(LoadLanguage(m_dir), UiLanguage::English);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(LanguageFilePath(m_dir).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
