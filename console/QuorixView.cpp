@@ -85,14 +85,8 @@ CQuorixView::~CQuorixView() = default;
 
 void CQuorixView::CreateControls() {
     // Controls get their geometry from ApplyScale.
-    auto place = [&](QWidget* w, int nId, int x, int y, int cx, int cy) {
-        m_placed.push_back({w, QRect(x, y, cx, cy)});
-        w->setProperty("controlId", nId);
-        if (nId > 0) {
-            w->setObjectName(QStringLiteral("IDC_%1").arg(nId));
-            m_controls[nId] = w;
-        }
-        return w;
+    auto place = [&](auto* w, int nId, int x, int y, int cx, int cy) {
+        return m_layout.Add(w, nId, x, y, cx, cy);
     };
     auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
         auto* g = new QGroupBox(caption, m_pForm);
@@ -228,23 +222,20 @@ void CQuorixView::ApplyScale(double dScale) {
     m_dScale = dScale;
     m_pForm->setFont(TextFont(kFormFontPoints * dScale));
     const CDialogUnits du(SongFont(kFormFontPoints), dScale);
-    for (const SPlacedControl& placed : m_placed) {
-        const QRect& r = placed.rectDu;
-        QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
-        if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
+    m_layout.Place(du, [&](QWidget* pWidget, QRect* pRect) {
+        if (auto* pCombo = qobject_cast<QComboBox*>(pWidget)) {
             // The field is as high as the edits of the form, so that the two frequency
             // combos, 17 units apart, never overlap.
-            rect.setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
-        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(placed.pWidget)) {
+            pRect->setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
+        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(pWidget)) {
             // The eight places of a memo fit the field whatever the characters.
             pMemo->setFont(FixedPitchTextFont(kFormFontPoints * dScale));
-        } else if (auto* pGroup = qobject_cast<QGroupBox*>(placed.pWidget)) {
+        } else if (auto* pGroup = qobject_cast<QGroupBox*>(pWidget)) {
             // A widget with a style sheet of its own does not follow its parent's font.
             pGroup->setStyleSheet(GroupBoxStyle(dScale));
             pGroup->setFont(m_pForm->font());
         }
-        placed.pWidget->setGeometry(rect);
-    }
+    });
 
     // The list's header keeps a font of its own.
     m_listHistory->horizontalHeader()->setFont(m_pForm->font());
@@ -286,8 +277,7 @@ QSize CQuorixView::sizeHint() const {
 }
 
 QWidget* CQuorixView::GetDlgItem(int nId) const {
-    const auto it = m_controls.find(nId);
-    return it == m_controls.end() ? nullptr : it->second;
+    return m_layout.Item(nId);
 }
 
 bool CQuorixView::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/ConsoleIds.h"
+#include "platform/DialogTemplate.h"
 #include "protocol/Measurement.h"
 #include "protocol/ResponseHandler.h"
 #include "screens/Parameters.h"
@@ -198,11 +199,6 @@ protected:
 
 private:
     // A control and its rectangle on the form, in dialog units.
-    struct SPlacedControl {
-        QWidget* pWidget;
-        QRect rectDu;
-    };
-
     void CreateControls();
     // Font, positions and sizes of everything on the form for scale dScale.
     void ApplyScale(double dScale);
@@ -215,9 +211,8 @@ private:
     void SetStartAction(StartAction action);
 
     QWidget* m_pForm = nullptr;  // the form's surface, parent of every control
-    std::vector<SPlacedControl> m_placed;
+    CDialogLayout m_layout;      // every control of the form, in creation order
     double m_dScale = 1.0;
-    std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;
     StartAction m_startAction = StartAction::StartTest;
