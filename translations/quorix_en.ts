@@ -335,7 +335,7 @@ Measurements are kept on this computer and uploaded when the connection is back.
     </message>
     <message>
         <source>波特率</source>
-        <translation>Baud rate</translation>
+        <translation>Baud</translation>
     </message>
     <message>
         <source>无法在端口文件夹 %1 中为COM%2建立链接（%3）</source>
@@ -631,7 +631,7 @@ The print preview had not opened after %1 seconds; no longer waiting.</translati
     </message>
     <message>
         <source>测试频率：</source>
-        <translation>Freq.:</translation>
+        <translation>Mode:</translation>
     </message>
     <message>
         <source>测试电流：</source>

@@ -84,7 +84,7 @@ const WindowTexts kEnglish = {
     QStringLiteral("Disconnect"),
     QStringLiteral("The language setting has been saved; it takes effect when the program is "
                    "started again."),
-    {"Port settings", "OK", "Cancel", "Port settings", "Port", "Baud rate"},
+    {"Port settings", "OK", "Cancel", "Port settings", "Port", "Baud"},
     QStringLiteral("About vurarerizi"),
     QStringLiteral("Earthing impedance tester host"),
     QStringLiteral("quorix: --lang must be zh_CN or en, not \"fr\"\nSee --help for the usage.\n"),
@@ -199,6 +199,20 @@ TEST_P(WindowLanguage, DialogsCommandLineAndManual) {
         }
     }
     EXPECT_EQ(settings, t.settingsDialog);
+    // Every caption fits its control, in the dialogs' own units.
+    CAboutDlg aboutBox(&frame, QStringLiteral("/home/user/.config/quorix/Config.ini"));
+    for (const QDialog* box : std::initializer_list<const QDialog*>{&dialog, &aboutBox}) {
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->wordWrap()) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                    << label->text().toStdString();
+            }
+        }
+        for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 6)
+                << button->text().toStdString();
+        }
+    }
 
     CAboutDlg about(&frame, QString());
     EXPECT_EQ(about.windowTitle(), t.aboutTitle);
