@@ -108,10 +108,6 @@ std::string ProgressScreen(std::string_view header, const ProgressSample& sample
     return text;
 }
 
-std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
-    return ProgressScreen(header, DecodeProgress({payload, kProgressPayloadSize}).value(), count);
-}
-
 std::string ValuesScreen(const ValuesScreenContent& c, std::size_t nIndent) {
     const std::string lineBreak = "\r\n" + std::string(nIndent, ' ');
     std::string text = c.header;
@@ -143,12 +139,6 @@ std::string ResultScreen(std::string_view header, const MeasurementResult& resul
                          result.voltageOrResistivity, result.ixAmperes, result.phiDegrees,
                          labels.f1, labels.f2, FormatDateTime(result.date)},
                         9);
-}
-
-std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
-                         std::optional<FrequencyPair> nominal) {
-    return ResultScreen(header, DecodeResult({payload, kResultPayloadSize}).value(), resistivity,
-                        nominal);
 }
 
 std::string HistoryCounterText(uint8_t stored) {
@@ -213,8 +203,4 @@ std::string RecordScreen(const StoredRecord& record, std::string_view recordTime
          record.phiDegrees, FormatFixed(record.F1Hz(), 2) + "Hz",
          FormatFixed(record.F2Hz(), 2) + "Hz", std::string(recordTime)},
         8);
-}
-
-std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
-    return RecordScreen(DecodeRecord({payload, kRecordPayloadSize}).value(), recordTime);
 }

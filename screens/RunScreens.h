@@ -35,8 +35,6 @@ std::string SavedScreen();
 // A progress sample; count is the number of progress frames of this run including this one
 // (5 % each, not capped).
 std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count);
-// The same of a 0xcb payload (12 bytes).
-std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count);
 
 // What a screen of measured values shows: the run header, Rx, Zx, ρ or Vx, Ix, φ, the two
 // frequency texts ("50.00Hz", or a dash where none is known) and the time of the measurement.
@@ -60,9 +58,6 @@ std::string ValuesScreen(const ValuesScreenContent& content, std::size_t nIndent
 // frequencies (NominalFrequencies of the frequency mode and code).
 std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
                          std::optional<FrequencyPair> nominal);
-// The same of a 0xdb payload (22 bytes).
-std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
-                         std::optional<FrequencyPair> nominal);
 
 // History index.
 std::string HistoryCounterText(uint8_t stored);  // "可存100条     已用%03d条"
@@ -80,5 +75,3 @@ std::string ShownModeName(bool bSingle);
 
 // A stored record with the time text of the list row it was read from.
 std::string RecordScreen(const StoredRecord& record, std::string_view recordTime);
-// The same of a 0x4c payload (61 bytes).
-std::string RecordScreen(const uint8_t* payload, std::string_view recordTime);

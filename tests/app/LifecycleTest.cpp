@@ -136,7 +136,7 @@ TEST_F(LifecycleTest, ConnectAcknowledgedInOrder) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->calls.empty(); }, 5000));
 
     // The box comes first: while it is up, nothing else has changed yet.
-    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("连接成功")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("连接成功")});
     ASSERT_EQ(statesAtBox.size(), 1u);
     EXPECT_EQ(statesAtBox[0], (FrameState{kNoDevice, false, kConnectCaption}));
     // Then pane, flag and caption, and only then the console gets the memo payload.

@@ -447,16 +447,16 @@ TEST_F(RunView, ResistivityDistancesOnTheWire) {
 
 TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     CQuorixView& v = *c.m_view;
-    CBoxRecorder boxes;
+    BoxRecorder boxes;
     Choose(v.m_comboItem, 4);  // 电阻率
     v.m_editDistance->setText(QStringLiteral("300"));
     for (int i = 0; i < 3; ++i) {
         c.m_owner->m_receiver.CountProgressFrame();
     }
     Click(v.m_btnStart);
-    ASSERT_EQ(boxes.m_boxes.size(), 1u);
-    EXPECT_EQ(boxes.m_boxes[0].text.toStdString(), DistanceRangeMessage(kMaxSingleDistance));
-    EXPECT_EQ(boxes.m_boxes[0].caption, QStringLiteral("系统提示"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), DistanceRangeMessage(kMaxSingleDistance));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
     EXPECT_TRUE(c.NothingSent());
     EXPECT_EQ(v.m_btnStart->text(), QStringLiteral("开始测量"));
     EXPECT_TRUE(v.m_btnStart->isEnabled());
@@ -470,7 +470,7 @@ TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     Click(v.m_btnStart);
     EXPECT_EQ(c.NextFrame(), (Bytes{0x24, 0xb2, 0x09, 0x05, 0x05, 0x02, 0x01, 0x01, 0x00, 0xc8,
                                     0x00, 0xc8, 0x9e, 0x2a}));
-    EXPECT_EQ(boxes.m_boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(RunView, InstrumentPrintAndSave) {
