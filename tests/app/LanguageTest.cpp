@@ -22,7 +22,7 @@
 #include "app/dialogs/HelpDocument.h"
 #include "settings/Language.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/support/LanguageScope.h"
+#include "tests/support/qt/LanguageScope.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include "export/RecordFile.h"
 #include "screens/RunScreens.h"
 #include "tests/console/ConsoleLine.h"
-#include "tests/support/LanguageScope.h"
+#include "tests/support/qt/LanguageScope.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ QStringList Entries(const QComboBox* pCombo) {
 
 // The application exists before the language is set up and the console built.
 struct Application {
-    Application() { EnsureApplication(); }
+    Application() { TestApp(); }
 };
 
 class LanguageView : public ::testing::TestWithParam<Texts> {
@@ -274,10 +275,10 @@ TEST_P(LanguageView, HistoryRecordAndMemo) {
     c.Respond(0x4c, kRecord);
     EXPECT_TRUE(ScreenIs(t.record)) << v.m_strScreen.toStdString();
 
-    CBoxRecorder boxes;
+    BoxRecorder boxes;
     v.OnMemoSaved(MemoField::DeviceNumber);
-    ASSERT_EQ(boxes.m_boxes.size(), 1u);
-    EXPECT_EQ(boxes.m_boxes[0].text, t.memoSaved);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, t.memoSaved);
 }
 
 // Every screen of the language fits the status panel at the form's own size: no line wider
