@@ -376,6 +376,18 @@ The connection to the instrument was lost.</translation>
         <translation>
 The records could not be stored in the archive; the download has stopped.</translation>
     </message>
+    <message>
+        <source>
+仪器的记录索引不完整：%1 条记录未列出，未能下载。</source>
+        <translation>
+The instrument&apos;s record index is incomplete: %1 records were not listed and could not be downloaded.</translation>
+    </message>
+    <message>
+        <source>
+仪器的记录索引两次传输出错，请检查连接。</source>
+        <translation>
+The instrument&apos;s record index came damaged twice; please check the connection.</translation>
+    </message>
 </context>
 <context>
     <name>CMainFrame</name>

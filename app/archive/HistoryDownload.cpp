@@ -116,11 +116,10 @@ QString CHistoryDownload::SummaryText(const Summary& summary) {
         text = tr("下载已取消。") + text;
     }
     if (summary.notListed > 0) {
-        text += QStringLiteral("\n仪器的记录索引不完整：%1 条记录未列出，未能下载。")
-                    .arg(summary.notListed);
+        text += tr("\n仪器的记录索引不完整：%1 条记录未列出，未能下载。").arg(summary.notListed);
     }
     if (summary.indexDamaged) {
-        text += QStringLiteral("\n仪器的记录索引两次传输出错，请检查连接。");
+        text += tr("\n仪器的记录索引两次传输出错，请检查连接。");
     }
     if (summary.lineLost) {
         text += tr("\n与仪器的连接已断开。");
