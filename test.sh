@@ -21,6 +21,9 @@ step() { printf '\n=== %s ===\n' "$*"; }
 step "layering: every folder includes only what it may use"
 tools/check-includes.sh
 
+step "translations: every user-visible text goes through translation"
+tools/check-translatable.sh
+
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"

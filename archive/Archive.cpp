@@ -1,5 +1,6 @@
 #include "archive/Archive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -466,7 +467,8 @@ std::optional<Where> WhereOf(const QSqlDatabase& db, const ArchiveFilter& filter
 bool ConfigurePostgres(QSqlDatabase& db, const QString& target, QString* pError) {
     const QUrl url(target);
     if (!url.isValid()) {
-        *pError = QStringLiteral("数据库地址无效：%1").arg(url.errorString());
+        *pError =
+            QCoreApplication::translate("CArchive", "数据库地址无效：%1").arg(url.errorString());
         return false;
     }
     const QUrlQuery query(url);
@@ -518,7 +520,7 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
     const bool postgres = IsPostgresTarget(target);
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        error = QStringLiteral("缺少数据库驱动 %1").arg(driver);
+        error = QCoreApplication::translate("CArchive", "缺少数据库驱动 %1").arg(driver);
         if (pError != nullptr) {
             *pError = error;
         }
@@ -535,7 +537,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
         } else {
             const QFileInfo file(target);
             if (!QDir().mkpath(file.absolutePath())) {
-                error = QStringLiteral("无法创建文件夹 %1").arg(file.absolutePath());
+                error = QCoreApplication::translate("CArchive", "无法创建文件夹 %1")
+                            .arg(file.absolutePath());
                 ok = false;
             }
             db.setDatabaseName(file.absoluteFilePath());
@@ -553,7 +556,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
                 q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
-                error = QStringLiteral("无法启用预写日志：%1").arg(q.lastError().text());
+                error = QCoreApplication::translate("CArchive", "无法启用预写日志：%1")
+                            .arg(q.lastError().text());
                 ok = false;
             } else if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
                 error = q.lastError().text();
@@ -577,7 +581,8 @@ std::unique_ptr<CArchive> CArchive::Open(const QString& target, QString* pError)
 }
 
 bool CArchive::Fail(const QString& what, const QString& detail) {
-    m_strError = detail.isEmpty() ? what : what + QStringLiteral("：") + detail;
+    m_strError =
+        detail.isEmpty() ? what : what + QCoreApplication::translate("CArchive", "：") + detail;
     return false;
 }
 
@@ -594,19 +599,21 @@ bool CArchive::Migrate() {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))) {
-        return Fail(QStringLiteral("无法建立档案"), q.lastError().text());
+        return Fail(QCoreApplication::translate("CArchive", "无法建立档案"), q.lastError().text());
     }
     const std::vector<QStringList> migrations = ArchiveMigrations(m_engine);
     const int current = SchemaVersion();
     if (current > static_cast<int>(migrations.size())) {
-        return Fail(QStringLiteral("档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
+        return Fail(QCoreApplication::translate("CArchive",
+                                                "档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
                         .arg(current)
                         .arg(migrations.size()),
                     {});
     }
     for (int version = current; version < static_cast<int>(migrations.size()); ++version) {
         if (!db.transaction()) {
-            return Fail(QStringLiteral("无法升级档案"), db.lastError().text());
+            return Fail(QCoreApplication::translate("CArchive", "无法升级档案"),
+                        db.lastError().text());
         }
         bool ok = true;
         QString detail;
@@ -628,7 +635,9 @@ bool CArchive::Migrate() {
         }
         if (!ok || !db.commit()) {
             db.rollback();
-            return Fail(QStringLiteral("无法升级档案到版本 %1").arg(version + 1), detail);
+            return Fail(
+                QCoreApplication::translate("CArchive", "无法升级档案到版本 %1").arg(version + 1),
+                detail);
         }
     }
     // A file whose rows were moved gives the old table's pages back (best effort: the archive
@@ -664,12 +673,12 @@ InsertOutcome CArchive::Insert(ArchiveEntry& entry) {
 std::optional<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
     QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     if (!BeginWrite(db, m_engine)) {
-        Fail(QStringLiteral("无法写入档案"), db.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法写入档案"), db.lastError().text());
         return std::nullopt;
     }
     RowWriter writer(db, m_engine, false);
     if (!writer.Prepare()) {
-        Fail(QStringLiteral("无法写入档案"), db.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法写入档案"), db.lastError().text());
         db.rollback();
         return std::nullopt;
     }
@@ -677,7 +686,7 @@ std::optional<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
     for (ArchiveEntry& e : entries) {
         const std::optional<qint64> id = writer.Write(e);
         if (!id) {
-            Fail(QStringLiteral("无法写入档案"), writer.Error());
+            Fail(QCoreApplication::translate("CArchive", "无法写入档案"), writer.Error());
             db.rollback();
             return std::nullopt;
         }
@@ -687,7 +696,7 @@ std::optional<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
         }
     }
     if (!db.commit()) {
-        Fail(QStringLiteral("无法写入档案"), db.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法写入档案"), db.lastError().text());
         db.rollback();
         return std::nullopt;
     }
@@ -742,7 +751,7 @@ bool CArchive::MoveVersion2Rows(QSqlDatabase& db, QString* pError) {
 bool CArchive::Remove(const std::vector<qint64>& ids) {
     QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     if (!db.transaction()) {
-        return Fail(QStringLiteral("无法删除"), db.lastError().text());
+        return Fail(QCoreApplication::translate("CArchive", "无法删除"), db.lastError().text());
     }
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM measurement WHERE id = ?"));
@@ -751,13 +760,13 @@ bool CArchive::Remove(const std::vector<qint64>& ids) {
         if (!q.exec()) {
             const QString detail = q.lastError().text();
             db.rollback();
-            return Fail(QStringLiteral("无法删除"), detail);
+            return Fail(QCoreApplication::translate("CArchive", "无法删除"), detail);
         }
     }
     if (!db.commit()) {
         const QString detail = db.lastError().text();
         db.rollback();
-        return Fail(QStringLiteral("无法删除"), detail);
+        return Fail(QCoreApplication::translate("CArchive", "无法删除"), detail);
     }
     return true;
 }
@@ -772,7 +781,7 @@ std::vector<ArchiveEntry> CArchive::Fetch(const ArchiveFilter& filter, const Arc
     QString detail;
     const std::optional<Where> where = WhereOf(db, filter, m_engine, &detail);
     if (!where) {
-        Fail(QStringLiteral("无法读取档案"), detail);
+        Fail(QCoreApplication::translate("CArchive", "无法读取档案"), detail);
         return entries;
     }
     const QString direction = sort.descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
@@ -793,7 +802,7 @@ std::vector<ArchiveEntry> CArchive::Fetch(const ArchiveFilter& filter, const Arc
     q.addBindValue(limit);
     q.addBindValue(offset);
     if (!q.exec()) {
-        Fail(QStringLiteral("无法读取档案"), q.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法读取档案"), q.lastError().text());
         return entries;
     }
     entries.reserve(static_cast<std::size_t>(limit > 0 ? limit : 0));
@@ -812,7 +821,7 @@ std::optional<ArchiveEntry> CArchive::FetchOne(qint64 id) {
                   .arg(QString::fromLatin1(kColumns), QString::fromLatin1(kTextJoins)));
     q.addBindValue(id);
     if (!q.exec()) {
-        Fail(QStringLiteral("无法读取档案"), q.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法读取档案"), q.lastError().text());
         return std::nullopt;
     }
     if (!q.next()) {
@@ -826,7 +835,7 @@ qint64 CArchive::Count(const ArchiveFilter& filter) {
     QString detail;
     const std::optional<Where> where = WhereOf(db, filter, m_engine, &detail);
     if (!where) {
-        Fail(QStringLiteral("无法读取档案"), detail);
+        Fail(QCoreApplication::translate("CArchive", "无法读取档案"), detail);
         return -1;
     }
     QSqlQuery q(db);
@@ -835,7 +844,7 @@ qint64 CArchive::Count(const ArchiveFilter& filter) {
         q.addBindValue(value);
     }
     if (!q.exec() || !q.next()) {
-        Fail(QStringLiteral("无法读取档案"), q.lastError().text());
+        Fail(QCoreApplication::translate("CArchive", "无法读取档案"), q.lastError().text());
         return -1;
     }
     return q.value(0).toLongLong();

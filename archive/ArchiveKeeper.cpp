@@ -1,5 +1,6 @@
 #include "archive/ArchiveKeeper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -25,7 +26,8 @@ bool CArchiveKeeper::OpenQueue() {
     m_pQueue = CArchive::Open(QDir(m_queueFolder).filePath(QStringLiteral("archive-queue.sqlite")),
                               &error);
     if (!m_pQueue) {
-        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(error));
+        Notice(
+            QCoreApplication::translate("CArchiveKeeper", "无法打开本机暂存档案：%1").arg(error));
         return false;
     }
     return true;
@@ -43,7 +45,7 @@ bool CArchiveKeeper::Open(QString* pError) {
     // A server archive always has its queue at hand: entries of an earlier outage may wait.
     if (!OpenQueue()) {
         if (pError != nullptr) {
-            *pError = QStringLiteral("无法打开本机暂存档案");
+            *pError = QCoreApplication::translate("CArchiveKeeper", "无法打开本机暂存档案");
         }
         return m_pArchive != nullptr;
     }
@@ -61,9 +63,10 @@ void CArchiveKeeper::GoOffline(const QString& why) {
         return;
     }
     m_bOffline = true;
-    Notice(
-        QStringLiteral("与档案服务器的连接已断开（%1）。\n测量先保存在本机，连接恢复后自动上传。")
-            .arg(why.trimmed()));
+    Notice(QCoreApplication::translate(
+               "CArchiveKeeper",
+               "与档案服务器的连接已断开（%1）。\n测量先保存在本机，连接恢复后自动上传。")
+               .arg(why.trimmed()));
 }
 
 qint64 CArchiveKeeper::Pending() {
@@ -89,7 +92,8 @@ CArchiveKeeper::BatchResult CArchiveKeeper::KeepAll(std::vector<ArchiveEntry>& e
         const QString error = m_pArchive->LastError();
         if (!IsServer() || m_pArchive->IsUsable()) {
             // The archive is there but refused the write: nothing to fall back on.
-            Notice(QStringLiteral("测量未能存入档案：%1").arg(error));
+            Notice(
+                QCoreApplication::translate("CArchiveKeeper", "测量未能存入档案：%1").arg(error));
             return result;
         }
         GoOffline(error);
@@ -102,7 +106,8 @@ CArchiveKeeper::BatchResult CArchiveKeeper::KeepAll(std::vector<ArchiveEntry>& e
         result.added = *added;
         result.known = static_cast<int>(entries.size()) - *added;
     } else {
-        Notice(QStringLiteral("测量未能存入本机暂存档案：%1").arg(m_pQueue->LastError()));
+        Notice(QCoreApplication::translate("CArchiveKeeper", "测量未能存入本机暂存档案：%1")
+                   .arg(m_pQueue->LastError()));
     }
     // Ids of the queue mean nothing outside it.
     for (ArchiveEntry& e : entries) {
@@ -135,18 +140,22 @@ bool CArchiveKeeper::SendQueue() {
                 m_bOffline = false;  // it was back a moment: a new outage, told again
                 GoOffline(error);
             } else {
-                Notice(QStringLiteral("暂存的测量未能上传：%1").arg(error));
+                Notice(QCoreApplication::translate("CArchiveKeeper", "暂存的测量未能上传：%1")
+                           .arg(error));
             }
             return false;
         }
         if (!m_pQueue->Remove(queueIds)) {
-            Notice(QStringLiteral("本机暂存档案无法更新：%1").arg(m_pQueue->LastError()));
+            Notice(QCoreApplication::translate("CArchiveKeeper", "本机暂存档案无法更新：%1")
+                       .arg(m_pQueue->LastError()));
             return false;
         }
         sent += static_cast<int>(chunk.size());
     }
     if (m_bOffline || sent > 0) {
-        Notice(QStringLiteral("档案服务器已连接，%1 条暂存的测量已上传。").arg(sent));
+        Notice(QCoreApplication::translate("CArchiveKeeper",
+                                           "档案服务器已连接，%1 条暂存的测量已上传。")
+                   .arg(sent));
     }
     m_bOffline = false;
     return true;

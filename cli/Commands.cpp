@@ -329,7 +329,7 @@ CliError RunInfo(CSession& session, OutputFormat format) {
             break;
     }
     std::string text = MemoLines(memos);
-    text += "item:          " + ItemKey(p.item) + " (" + TestItemName(p.item) + ")\n";
+    text += "item:          " + ItemKey(p.item) + " (" + ShownItemName(p.item) + ")\n";
     text += "current:       " + std::to_string(CurrentAmperes(p.current)) + " A\n";
     text += "frequency:     " + FrequencyText(p) + "\n";
     text +=
@@ -491,7 +491,8 @@ CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
         case OutputFormat::Text:
             break;
     }
-    const std::string header = FormatRunHeader(run.itemText, run.currentText, run.modeText);
+    const std::string header =
+        FormatRunHeader(ShownItemName(run.block.item), run.currentText, run.modeText);
     return Output(
         ScreenText(ResultScreen(header, result, run.IsResistivity(),
                                 NominalFrequencies(run.block.mode, run.block.frequency))));

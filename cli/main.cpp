@@ -17,12 +17,14 @@
 
 #include "cli/CliArchive.h"
 #include "cli/CliSettings.h"
+#include "cli/CliTranslation.h"
 #include "cli/Commands.h"
 #include "cli/PortAccess.h"
 #include "cli/ReportCommand.h"
 #include "cli/RequestEngine.h"
 #include "cli/RunOptions.h"
 #include "cli/Session.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
         // Without the signalfd a signal ends the program the plain way rather than never.
         pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
     }
+
+    InstallCliTranslation(ChooseLanguage(std::nullopt, SettingsFolder()));
 
     QStringList args;
     for (int i = 0; i < argc; ++i) {
@@ -437,12 +441,15 @@ int main(int argc, char** argv) {
     if (common.archive && common.archive->empty()) {
         return Usage("--archive needs a file or a postgresql:// URL");
     }
-    // Qt SQL wants the application object. It is made only here: nothing printed depends on
-    // the locale it sets.
+    // Qt SQL wants the application object, and so does the translation of the CSV header. It
+    // is made only here: nothing printed depends on the locale it sets.
     std::optional<QCoreApplication> app;
     std::unique_ptr<CCliArchive> archive;
-    if (bArchiveCommand && !common.noArchive) {
+    if ((bArchiveCommand && !common.noArchive) || common.csv) {
         app.emplace(argc, argv);
+        InstallCliTranslation(&*app);
+    }
+    if (bArchiveCommand && !common.noArchive) {
         archive = CCliArchive::Open(QString::fromStdString(common.archive.value_or("")), &error);
         if (!archive) {
             return Fail(error);

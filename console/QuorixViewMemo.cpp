@@ -16,11 +16,11 @@ namespace {
 QString ConfirmationText(MemoField field) {
     switch (field) {
         case MemoField::DeviceNumber:
-            return QStringLiteral("保存设备编号成功");
+            return CQuorixView::tr("保存设备编号成功");
         case MemoField::Tester:
-            return QStringLiteral("保存测试人员成功");
+            return CQuorixView::tr("保存测试人员成功");
         case MemoField::Location:
-            return QStringLiteral("保存测试地点成功");
+            return CQuorixView::tr("保存测试地点成功");
     }
     return {};
 }

@@ -130,13 +130,15 @@ WriterResult EndUnusedOffice(const std::string& programDir, const std::string& p
     try {
         switch (EndIfUnused(programDir, pipe, starting)) {
             case Unused::NotListening:
-                return {kPrintShown, "没有 LibreOffice 在运行。"};
+                return {kPrintShown,
+                        QUORIX_TRANSLATE_NOOP("quorix-print", "没有 LibreOffice 在运行。")};
             case Unused::ShowsWindow:
-                return {kPrintShown, "LibreOffice 显示着窗口，继续运行。"};
+                return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print",
+                                                           "LibreOffice 显示着窗口，继续运行。")};
             case Unused::Ended:
                 break;
         }
-        return {kPrintShown, "LibreOffice 已结束。"};
+        return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 已结束。")};
     } catch (const Failure& failure) {
         return failure.Result();
     } catch (const uno::Exception& e) {

@@ -12,6 +12,10 @@
 
 #include "export/WriterSession.h"
 
+// The helper's fixed report lines are translated by the window (context "quorix-print"),
+// which shows them; lupdate finds them by this mark.
+#define QUORIX_TRANSLATE_NOOP(context, text) text
+
 // How often a LibreOffice being started is asked again for its pipe, and a view being switched
 // for its name: small against LibreOffice's own start, so that the preview follows it closely.
 inline constexpr std::chrono::milliseconds kRetry{20};

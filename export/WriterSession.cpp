@@ -335,7 +335,8 @@ Made MakeDocument(const uno::Reference<uno::XComponentContext>& local,
             record.Url(), "_blank", 0, uno::Sequence<beans::PropertyValue>(arguments, 2)),
         uno::UNO_QUERY);
     if (!model.is()) {
-        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+        throw Failure(kPrintFailed,
+                      QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 无法创建文档。"));
     }
     return {remote, model};
 }
@@ -396,7 +397,8 @@ void LoadWriter(const uno::Reference<uno::XComponentContext>& remote) {
             uno::Sequence<beans::PropertyValue>(&hidden, 1)),
         uno::UNO_QUERY);
     if (!document.is()) {
-        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+        throw Failure(kPrintFailed,
+                      QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 无法创建文档。"));
     }
     document->close(true);
 }
@@ -423,7 +425,8 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
         const Made made =
             OnceMoreIfDisposed([&] { return MakeDocument(local, programDir, pipe, record); });
         ShowInPrintPreview(made.office, made.model);
-        return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
+        return {kPrintShown,
+                QUORIX_TRANSLATE_NOOP("quorix-print", "测试记录已在 LibreOffice 打印预览中打开。")};
     } catch (const Failure& failure) {
         return failure.Result();
     } catch (const uno::Exception& e) {
@@ -442,7 +445,7 @@ WriterResult PrepareOffice(const std::string& programDir, const std::string& pip
             onListening();
             LoadWriter(remote);
         });
-        return {kPrintShown, "LibreOffice 已就绪。"};
+        return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 已就绪。")};
     } catch (const Failure& failure) {
         return failure.Result();
     } catch (const uno::Exception& e) {

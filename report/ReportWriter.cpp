@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPdfWriter>
 #include <fstream>
@@ -42,7 +43,7 @@ QByteArray ReportBytes(const ReportDocument& doc, ReportFormat format,
     if (format == ReportFormat::Odt) {
         if (progress.cancelled && progress.cancelled()) {
             if (error != nullptr) {
-                *error = QStringLiteral("已取消。");
+                *error = QCoreApplication::translate("ReportWriter", "已取消。");
             }
             return {};
         }
@@ -62,7 +63,7 @@ QByteArray ReportBytes(const ReportDocument& doc, ReportFormat format,
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         pdf.setResolution(1200);
         pdf.setTitle(doc.sections.empty()
-                         ? QStringLiteral("测试报告")
+                         ? QCoreApplication::translate("ReportWriter", "测试报告")
                          : doc.sections.front().title + QLatin1Char(' ') + doc.number);
         pdf.setCreator(doc.program);
         if (!PaintReport(doc, pdf, progress, error)) {

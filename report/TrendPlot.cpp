@@ -1,5 +1,6 @@
 #include "report/TrendPlot.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,11 +29,12 @@ TrendData TrendOf(const std::vector<ArchiveEntry>& entries, const QString& title
     TrendData data;
     data.title = title;
     if (resistivity) {
-        data.valueTitle = QStringLiteral("电阻率 (Ωm)");
-        data.series = {{QStringLiteral("ρ (Ωm)"), {}}};
+        data.valueTitle = QCoreApplication::translate("TrendPlot", "电阻率 (Ωm)");
+        data.series = {{QCoreApplication::translate("TrendPlot", "ρ (Ωm)"), {}}};
     } else {
-        data.valueTitle = QStringLiteral("阻抗 (Ω)");
-        data.series = {{QStringLiteral("Zx (Ω)"), {}}, {QStringLiteral("Rx (Ω)"), {}}};
+        data.valueTitle = QCoreApplication::translate("TrendPlot", "阻抗 (Ω)");
+        data.series = {{QCoreApplication::translate("TrendPlot", "Zx (Ω)"), {}},
+                       {QCoreApplication::translate("TrendPlot", "Rx (Ω)"), {}}};
     }
     for (const ArchiveEntry* e : sorted) {
         if (!e->measuredAt.isValid() || e->IsResistivity() != resistivity) {
@@ -266,7 +268,8 @@ void DrawTrend(QPainter& painter, const QRectF& rect, const TrendData& data, con
     if (!any) {
         painter.setPen(Qt::darkGray);
         painter.drawText(QRectF(rect.left(), top, rect.width(), rect.bottom() - top),
-                         Qt::AlignCenter, QStringLiteral("没有可以画出的测量"));
+                         Qt::AlignCenter,
+                         QCoreApplication::translate("TrendPlot", "没有可以画出的测量"));
         painter.restore();
         return;
     }
@@ -330,7 +333,8 @@ void DrawTrend(QPainter& painter, const QRectF& rect, const TrendData& data, con
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box);
     painter.drawText(QRectF(box.left(), box.bottom() + em * 1.4, box.width(), em * 1.2),
-                     Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("测量日期"));
+                     Qt::AlignHCenter | Qt::AlignVCenter,
+                     QCoreApplication::translate("TrendPlot", "测量日期"));
     painter.save();
     painter.translate(rect.left() + em * 0.2, box.center().y());
     painter.rotate(-90);

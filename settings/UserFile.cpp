@@ -9,6 +9,7 @@
 
 #include "settings/AtomicFile.h"
 #include "settings/SystemError.h"
+#include "settings/Translate.h"
 
 namespace {
 
@@ -94,11 +95,11 @@ std::string UserFileProblemText(const UserFileResult& result) {
         case UserFileProblem::None:
             return {};
         case UserFileProblem::Folder:
-            return "同名的文件夹已存在。";
+            return SettingsTr("UserFile", "同名的文件夹已存在。");
         case UserFileProblem::ForeignLink:
-            return "这是其他用户建立的链接，为安全起见没有写入。";
+            return SettingsTr("UserFile", "这是其他用户建立的链接，为安全起见没有写入。");
         case UserFileProblem::NotAFile:
-            return "这不是普通文件（而是管道、套接字或设备），没有写入。";
+            return SettingsTr("UserFile", "这不是普通文件（而是管道、套接字或设备），没有写入。");
         case UserFileProblem::System:
             break;
     }

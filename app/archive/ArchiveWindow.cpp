@@ -48,15 +48,15 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_source(std::move(source)),
       m_strSettingsFolder(SettingsFolder()) {
-    setWindowTitle(QStringLiteral("测量档案"));
+    setWindowTitle(tr("测量档案"));
     resize(1100, 640);
 
     m_editText = new QLineEdit(this);
-    m_editText->setPlaceholderText(QStringLiteral("查找地点、设备编号、测试人员"));
+    m_editText->setPlaceholderText(tr("查找地点、设备编号、测试人员"));
     m_editText->setClearButtonEnabled(true);
-    m_checkFrom = new QCheckBox(QStringLiteral("从"), this);
+    m_checkFrom = new QCheckBox(tr("从"), this);
     m_dateFrom = DateEdit(this, QDate::currentDate().addYears(-1));
-    m_checkTo = new QCheckBox(QStringLiteral("到"), this);
+    m_checkTo = new QCheckBox(tr("到"), this);
     m_dateTo = DateEdit(this, QDate::currentDate());
     m_labelCount = new QLabel(this);
 
@@ -80,11 +80,11 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     m_pTable->setColumnWidth(CArchiveTableModel::ColDate, 150);
 
-    m_btnShow = new QPushButton(QStringLiteral("显示"), this);
-    m_btnDelete = new QPushButton(QStringLiteral("删除"), this);
-    m_btnExport = new QPushButton(QStringLiteral("导出 CSV..."), this);
-    m_btnTrend = new QPushButton(QStringLiteral("趋势图..."), this);
-    m_btnReport = new QPushButton(QStringLiteral("生成报告..."), this);
+    m_btnShow = new QPushButton(tr("显示"), this);
+    m_btnDelete = new QPushButton(tr("删除"), this);
+    m_btnExport = new QPushButton(tr("导出 CSV..."), this);
+    m_btnTrend = new QPushButton(tr("趋势图..."), this);
+    m_btnReport = new QPushButton(tr("生成报告..."), this);
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addWidget(m_btnShow);
     buttonRow->addWidget(m_btnDelete);
@@ -145,15 +145,14 @@ void CArchiveWindow::Reload() {
 CArchive* CArchiveWindow::ArchiveOrTell() {
     CArchive* pArchive = m_source();
     if (pArchive == nullptr) {
-        ShowMessage(this, QStringLiteral("档案服务器暂时无法连接，请稍后再试。"));
+        ShowMessage(this, tr("档案服务器暂时无法连接，请稍后再试。"));
     }
     return pArchive;
 }
 
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
-    m_labelCount->setText(total < 0 ? QStringLiteral("正在计数……")
-                                    : QStringLiteral("共 %1 条").arg(total));
+    m_labelCount->setText(total < 0 ? tr("正在计数……") : tr("共 %1 条").arg(total));
 }
 
 std::vector<qint64> CArchiveWindow::SelectedIds() const {
@@ -183,9 +182,9 @@ void CArchiveWindow::OnDeleteSelected() {
     if (ids.empty()) {
         return;
     }
-    const QString question =
-        ids.size() == 1 ? QStringLiteral("确定要从档案中删除这条测量？")
-                        : QStringLiteral("确定要从档案中删除这 %1 条测量？").arg(ids.size());
+    const QString question = ids.size() == 1
+                                 ? tr("确定要从档案中删除这条测量？")
+                                 : tr("确定要从档案中删除这 %1 条测量？").arg(ids.size());
     if (ShowMessage(this, question, BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
@@ -202,9 +201,8 @@ void CArchiveWindow::OnDeleteSelected() {
 bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     QString path = givenPath;
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"),
-                                            QStringLiteral("测量档案.csv"),
-                                            QStringLiteral("CSV 文件 (*.csv)"));
+        path = QFileDialog::getSaveFileName(this, tr("导出 CSV"), tr("测量档案.csv"),
+                                            tr("CSV 文件 (*.csv)"));
         if (path.isEmpty()) {
             return false;
         }
@@ -218,7 +216,7 @@ bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     }
     QString error;
     if (!ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path, &error)) {
-        ShowMessage(this, QStringLiteral("无法导出 %1：%2").arg(path, error));
+        ShowMessage(this, tr("无法导出 %1：%2").arg(path, error));
         return false;
     }
     return true;
@@ -228,8 +226,7 @@ void CArchiveWindow::OnTrend() {
     const QModelIndex current = m_pTable->currentIndex();
     const ArchiveEntry* e = current.isValid() ? m_pModel->EntryAt(current.row()) : nullptr;
     if (e == nullptr) {
-        ShowMessage(this,
-                    QStringLiteral("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
+        ShowMessage(this, tr("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
         return;
     }
     // Like with like: the same test item as the measurement chosen.
@@ -239,17 +236,16 @@ void CArchiveWindow::OnTrend() {
         ArchiveFilter byLocation;
         byLocation.location = e->location;
         byLocation.testItem = e->testItem;
-        choices.emplace_back(QStringLiteral("地点 %1（%2）").arg(e->location, item), byLocation);
+        choices.emplace_back(tr("地点 %1（%2）").arg(e->location, item), byLocation);
     }
     if (!e->deviceNumber.isEmpty()) {
         ArchiveFilter byDevice;
         byDevice.deviceNumber = e->deviceNumber;
         byDevice.testItem = e->testItem;
-        choices.emplace_back(QStringLiteral("设备编号 %1（%2）").arg(e->deviceNumber, item),
-                             byDevice);
+        choices.emplace_back(tr("设备编号 %1（%2）").arg(e->deviceNumber, item), byDevice);
     }
     if (choices.empty()) {
-        ShowMessage(this, QStringLiteral("这条测量没有地点和设备编号。"));
+        ShowMessage(this, tr("这条测量没有地点和设备编号。"));
         return;
     }
     auto* chart = new CTrendChart(m_source, std::move(choices), this);
@@ -275,11 +271,10 @@ std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
     }
     const qint64 count = pArchive->Count(m_pModel->Filter());
     if (count > kMaxReportRows) {
-        ShowMessage(this,
-                    QStringLiteral("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
-                                   "或选择要写进报告的测量。")
-                        .arg(count)
-                        .arg(kMaxReportRows));
+        ShowMessage(this, tr("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
+                             "或选择要写进报告的测量。")
+                              .arg(count)
+                              .arg(kMaxReportRows));
         return std::nullopt;
     }
     bool ok = false;
@@ -298,7 +293,7 @@ void CArchiveWindow::OnReport() {
         return;
     }
     if (entries->empty()) {
-        ShowMessage(this, QStringLiteral("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
+        ShowMessage(this, tr("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
         return;
     }
     const bool selected = !m_pTable->selectionModel()->selectedRows().isEmpty();
@@ -310,7 +305,7 @@ void CArchiveWindow::OnReport() {
     std::string why;
     if (dialog.Organisation().toStdString() != LoadOrganisation(m_strSettingsFolder) &&
         !SaveOrganisation(m_strSettingsFolder, dialog.Organisation().toStdString(), &why)) {
-        ShowMessage(this, QStringLiteral("无法保存单位名称：%1").arg(QString::fromStdString(why)));
+        ShowMessage(this, tr("无法保存单位名称：%1").arg(QString::fromStdString(why)));
     }
     ReportOptions options;
     options.organisation = dialog.Organisation();
@@ -324,19 +319,17 @@ void CArchiveWindow::OnReport() {
     if (!dialog.PrintChosen()) {
         const bool odt = dialog.Format() == ReportFormat::Odt;
         const QString suffix = odt ? QStringLiteral(".odt") : QStringLiteral(".pdf");
-        path = GetSaveFileName(this, {SuggestedReportName(*entries, suffix),
-                                      odt ? QStringLiteral("ODF 文本文档 (*.odt)")
-                                          : QStringLiteral("PDF 文档 (*.pdf)"),
-                                      false});
+        path = GetSaveFileName(this,
+                               {SuggestedReportName(*entries, suffix),
+                                odt ? tr("ODF 文本文档 (*.odt)") : tr("PDF 文档 (*.pdf)"), false});
         if (path.isEmpty()) {
             return;
         }
         if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
             path += suffix;
         }
-        if (QFileInfo::exists(path) &&
-            ShowMessage(this, QStringLiteral("%1 已经存在。要替换它吗？").arg(path),
-                        BoxButtons::YesNo) != BoxAnswer::Yes) {
+        if (QFileInfo::exists(path) && ShowMessage(this, tr("%1 已经存在。要替换它吗？").arg(path),
+                                                   BoxButtons::YesNo) != BoxAnswer::Yes) {
             return;
         }
     }
@@ -344,7 +337,7 @@ void CArchiveWindow::OnReport() {
         m_strSettingsFolder,
         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(), &why);
     if (!number) {
-        ShowMessage(this, QStringLiteral("无法记下报告编号：%1").arg(QString::fromStdString(why)));
+        ShowMessage(this, tr("无法记下报告编号：%1").arg(QString::fromStdString(why)));
         return;
     }
     options.number = QString::fromStdString(*number);
@@ -359,7 +352,7 @@ void CArchiveWindow::OnReport() {
     const ReportOutcome outcome = WriteReportInBackground(this, doc, dialog.Format(), path, &error);
     m_btnReport->setEnabled(true);
     if (outcome == ReportOutcome::Failed) {
-        ShowMessage(this, QStringLiteral("无法生成报告 %1：%2").arg(path, error));
+        ShowMessage(this, tr("无法生成报告 %1：%2").arg(path, error));
     } else if (outcome == ReportOutcome::Written) {
         OfferToOpen(this, path);
     }

@@ -1,6 +1,7 @@
 #include "app/archive/ReportDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -28,31 +29,30 @@ constexpr int kProgressPollMs = 50;
 
 CReportDialog::CReportDialog(int count, bool selected, const QString& organisation, QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("生成报告"));
+    setWindowTitle(tr("生成报告"));
     m_editOrganisation = new QLineEdit(organisation, this);
     m_editLimit = new QLineEdit(this);
-    m_editLimit->setPlaceholderText(QStringLiteral("不填则不判定合格"));
+    m_editLimit->setPlaceholderText(tr("不填则不判定合格"));
     m_editRemark = new QPlainTextEdit(this);
-    m_editRemark->setPlaceholderText(QStringLiteral("天气、土壤状况等"));
+    m_editRemark->setPlaceholderText(tr("天气、土壤状况等"));
     m_editRemark->setTabChangesFocus(true);
     m_comboFormat = new QComboBox(this);
-    m_comboFormat->addItem(QStringLiteral("PDF 文档 (*.pdf)"));
-    m_comboFormat->addItem(QStringLiteral("ODF 文本文档 (*.odt)，可编辑"));
+    m_comboFormat->addItem(tr("PDF 文档 (*.pdf)"));
+    m_comboFormat->addItem(tr("ODF 文本文档 (*.odt)，可编辑"));
 
     auto* form = new QFormLayout();
-    form->addRow(new QLabel(selected
-                                ? QStringLiteral("报告包含选中的 %1 条测量。").arg(count)
-                                : QStringLiteral("报告包含查找到的全部 %1 条测量。").arg(count),
+    form->addRow(new QLabel(selected ? tr("报告包含选中的 %1 条测量。").arg(count)
+                                     : tr("报告包含查找到的全部 %1 条测量。").arg(count),
                             this));
-    form->addRow(QStringLiteral("单位名称："), m_editOrganisation);
-    form->addRow(QStringLiteral("接地阻抗限值 (Ω)："), m_editLimit);
-    form->addRow(QStringLiteral("备注："), m_editRemark);
-    form->addRow(QStringLiteral("格式："), m_comboFormat);
+    form->addRow(tr("单位名称："), m_editOrganisation);
+    form->addRow(tr("接地阻抗限值 (Ω)："), m_editLimit);
+    form->addRow(tr("备注："), m_editRemark);
+    form->addRow(tr("格式："), m_comboFormat);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_btnMake = buttons->addButton(QStringLiteral("生成..."), QDialogButtonBox::AcceptRole);
-    m_btnPrint = buttons->addButton(QStringLiteral("打印..."), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    m_btnMake = buttons->addButton(tr("生成..."), QDialogButtonBox::AcceptRole);
+    m_btnPrint = buttons->addButton(tr("打印..."), QDialogButtonBox::ActionRole);
+    buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     m_btnMake->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -92,7 +92,7 @@ bool CReportDialog::CheckLimit() {
     const QString text = m_editLimit->text().trimmed();
     const std::optional<double> limit = Limit();
     if (!text.isEmpty() && (!limit || !std::isfinite(*limit) || *limit <= 0)) {
-        ShowMessage(this, QStringLiteral("接地阻抗限值应为大于 0 的数，单位 Ω，例如 0.5。"));
+        ShowMessage(this, tr("接地阻抗限值应为大于 0 的数，单位 Ω，例如 0.5。"));
         m_editLimit->setFocus();
         m_editLimit->selectAll();
         return false;
@@ -117,9 +117,9 @@ void CReportDialog::OnPrint() {
 ReportOutcome WriteReportInBackground(QWidget* parent, const ReportDocument& doc,
                                       ReportFormat format, const QString& path, QString* error) {
     std::atomic<bool> cancel{false};
-    QProgressDialog progress(QStringLiteral("正在生成报告……"), QStringLiteral("取消"), 0, 0,
-                             parent);
-    progress.setWindowTitle(QStringLiteral("生成报告"));
+    QProgressDialog progress(QCoreApplication::translate("CReportDialog", "正在生成报告……"),
+                             QCoreApplication::translate("CReportDialog", "取消"), 0, 0, parent);
+    progress.setWindowTitle(QCoreApplication::translate("CReportDialog", "生成报告"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kProgressDelayMs);
     progress.setAutoClose(false);
@@ -146,9 +146,10 @@ ReportOutcome WriteReportInBackground(QWidget* parent, const ReportDocument& doc
         if (pages > 0 && page != progress.value()) {
             progress.setMaximum(pages);
             progress.setValue(page);
-            progress.setLabelText(QStringLiteral("正在生成报告：第 %1 页，共 %2 页")
-                                      .arg(page.load())
-                                      .arg(pages.load()));
+            progress.setLabelText(
+                QCoreApplication::translate("CReportDialog", "正在生成报告：第 %1 页，共 %2 页")
+                    .arg(page.load())
+                    .arg(pages.load()));
         }
     });
     poll.start();
@@ -176,29 +177,35 @@ ReportOutcome WriteReportInBackground(QWidget* parent, const ReportDocument& doc
 bool PrintReport(QWidget* parent, const ReportDocument& doc) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setDocName(doc.sections.empty() ? QStringLiteral("测试报告")
-                                            : doc.sections.front().title);
+    printer.setDocName(doc.sections.empty()
+                           ? QCoreApplication::translate("CReportDialog", "测试报告")
+                           : doc.sections.front().title);
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
     QString error;
     if (!PaintReport(doc, printer, {}, &error)) {
-        ShowMessage(parent, QStringLiteral("无法打印报告：%1").arg(error));
+        ShowMessage(parent,
+                    QCoreApplication::translate("CReportDialog", "无法打印报告：%1").arg(error));
         return false;
     }
     return true;
 }
 
 void OfferToOpen(QWidget* parent, const QString& path) {
-    if (ShowMessage(parent, QStringLiteral("报告已保存到 %1。\n现在打开它吗？").arg(path),
-                    BoxButtons::YesNo) != BoxAnswer::Yes) {
+    if (ShowMessage(
+            parent,
+            QCoreApplication::translate("CReportDialog", "报告已保存到 %1。\n现在打开它吗？")
+                .arg(path),
+            BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        ShowMessage(parent,
-                    QStringLiteral("没有可以打开 %1 的程序。请安装 PDF 阅读器或 LibreOffice，"
-                                   "或在文件管理器中打开它。")
-                        .arg(path));
+        ShowMessage(parent, QCoreApplication::translate(
+                                "CReportDialog",
+                                "没有可以打开 %1 的程序。请安装 PDF 阅读器或 LibreOffice，"
+                                "或在文件管理器中打开它。")
+                                .arg(path));
     }
 }

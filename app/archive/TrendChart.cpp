@@ -37,14 +37,14 @@ private:
 CTrendChart::CTrendChart(ArchiveSource source,
                          std::vector<std::pair<QString, ArchiveFilter>> choices, QWidget* parent)
     : QDialog(parent), m_source(std::move(source)), m_choices(std::move(choices)) {
-    setWindowTitle(QStringLiteral("趋势图"));
+    setWindowTitle(tr("趋势图"));
     resize(900, 560);
     m_comboChoice = new QComboBox(this);
     for (const auto& choice : m_choices) {
         m_comboChoice->addItem(choice.first);
     }
-    auto* btnExport = new QPushButton(QStringLiteral("导出图片..."), this);
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    auto* btnExport = new QPushButton(tr("导出图片..."), this);
+    auto* btnClose = new QPushButton(tr("关闭"), this);
     m_pView = new CTrendView(m_data, this);
 
     auto* top = new QHBoxLayout();
@@ -108,8 +108,7 @@ bool CTrendChart::SaveSvg(const QString& path, QString* pError) {
 void CTrendChart::OnExport() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出趋势图"), QString(),
-        QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+        this, tr("导出趋势图"), QString(), tr("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty()) {
         return;
     }
@@ -121,7 +120,7 @@ void CTrendChart::OnExport() {
     }
     QString error;
     if (!(svg ? SaveSvg(path, &error) : SavePng(path, &error))) {
-        ShowMessage(this, error.isEmpty() ? QStringLiteral("无法保存图片 %1").arg(path)
-                                          : QStringLiteral("无法保存图片 %1：%2").arg(path, error));
+        ShowMessage(this, error.isEmpty() ? tr("无法保存图片 %1").arg(path)
+                                          : tr("无法保存图片 %1：%2").arg(path, error));
     }
 }
