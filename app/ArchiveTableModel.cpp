@@ -107,7 +107,12 @@ void CArchiveTableModel::Reload() {
     m_rows.clear();
     // The first page comes at once; the rest as the view scrolls to it.
     if (CArchive* pArchive = m_source()) {
-        m_rows = pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
+        ArchiveResult<std::vector<ArchiveEntry>> page =
+            pArchive->Fetch(m_filter, m_sort, 0, kPageSize);
+        ok = page.Ok();
+        if (ok) {
+            m_rows = std::move(*page);
+        }
     }
     m_bMore = ok && static_cast<int>(m_rows.size()) == kPageSize;
     m_total = m_bMore ? -1 : static_cast<qint64>(m_rows.size());
@@ -124,9 +129,11 @@ void CArchiveTableModel::Reload() {
 
 void CArchiveTableModel::CountMatches() {
     CArchive* pArchive = m_source();
-    const qint64 count = pArchive != nullptr ? pArchive->Count(m_filter) : -1;
-    if (count >= 0) {
-        m_total = std::max(count, static_cast<qint64>(m_rows.size()));
+    if (pArchive == nullptr) {
+        return;
+    }
+    if (const ArchiveResult<qint64> count = pArchive->Count(m_filter)) {
+        m_total = std::max(*count, static_cast<qint64>(m_rows.size()));
         emit CountChanged();
     }
 }
@@ -181,7 +188,12 @@ void CArchiveTableModel::fetchMore(const QModelIndex& parent) {
     bool ok = false;
     std::vector<ArchiveEntry> page;
     if (CArchive* pArchive = m_source()) {
-        page = pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize, &ok);
+        ArchiveResult<std::vector<ArchiveEntry>> fetched =
+            pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize);
+        ok = fetched.Ok();
+        if (ok) {
+            page = std::move(*fetched);
+        }
     }
     m_bMore = ok && static_cast<int>(page.size()) == kPageSize;
     if (page.empty()) {

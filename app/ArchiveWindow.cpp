@@ -180,8 +180,8 @@ void CArchiveWindow::OnDeleteSelected() {
     if (pArchive == nullptr) {
         return;
     }
-    if (!pArchive->Remove(ids)) {
-        ShowMessage(this, pArchive->LastError());
+    if (const ArchiveStatus removed = pArchive->Remove(ids); !removed) {
+        ShowMessage(this, removed.ErrorText());
     }
     Reload();
 }
@@ -203,9 +203,10 @@ bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     if (pArchive == nullptr) {
         return false;
     }
-    QString error;
-    if (!ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path, &error)) {
-        ShowMessage(this, QStringLiteral("无法导出 %1：%2").arg(path, error));
+    const ArchiveStatus exported =
+        ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path);
+    if (!exported) {
+        ShowMessage(this, QStringLiteral("无法导出 %1：%2").arg(path, exported.ErrorText()));
         return false;
     }
     return true;

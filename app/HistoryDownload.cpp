@@ -73,15 +73,15 @@ bool CHistoryDownload::OnRecord(const StoredRecord& record) {
     m_timer.stop();
     std::vector<ArchiveEntry> one{
         EntryFromRecord(record, m_numbers[m_nCurrent], QDateTime::currentDateTimeUtc())};
-    const CArchiveKeeper::BatchResult stored = m_pKeeper->KeepAll(one);
-    if (!stored.ok) {
+    const ArchiveResult<CArchiveKeeper::BatchResult> stored = m_pKeeper->KeepAll(one);
+    if (!stored) {
         // Nothing can keep it: stop rather than read on into the void.
         m_summary.storeFailed = true;
         Finish();
         return true;
     }
     ++m_summary.downloaded;
-    m_summary.added += stored.added;
+    m_summary.added += stored->added;
     Advance();
     return true;
 }

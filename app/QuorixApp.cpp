@@ -63,10 +63,10 @@ void CQuorixApp::OpenArchive() {
     // its archive.
     QStringList notices;
     pKeeper->m_fnNotice = [&notices](const QString& text) { notices << text; };
-    QString error;
-    if (!pKeeper->Open(&error)) {
-        ShowMessage(m_pMainWnd.get(),
-                    QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(error));
+    if (const ArchiveStatus opened = pKeeper->Open(); !opened) {
+        ShowMessage(
+            m_pMainWnd.get(),
+            QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(opened.ErrorText()));
         return;
     }
     m_pMainWnd->SetArchive(std::move(pKeeper));

@@ -64,10 +64,15 @@ void CTrendChart::OnChoice(int index) {
     auto* rx = new QLineSeries();
     rx->setName(QStringLiteral("Rx (Ω)"));
     CArchive* pArchive = m_source();
-    const std::vector<ArchiveEntry> entries =
-        pArchive == nullptr ? std::vector<ArchiveEntry>()
-                            : pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
-                                              {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+    std::vector<ArchiveEntry> entries;
+    if (pArchive != nullptr) {
+        ArchiveResult<std::vector<ArchiveEntry>> fetched =
+            pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
+                            {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+        if (fetched) {
+            entries = std::move(*fetched);
+        }
+    }
     double low = 0;
     double high = 0;
     QDateTime first;

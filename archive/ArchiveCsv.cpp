@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveFailure.h"
 
 namespace {
 
@@ -93,47 +94,41 @@ QByteArray CsvRow(const ArchiveEntry& e) {
     return line;
 }
 
-bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
-               const std::vector<qint64>& ids, const QString& path, QString* pError) {
+ArchiveStatus ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
+                        const std::vector<qint64>& ids, const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (pError != nullptr) {
-            *pError = file.errorString();
-        }
-        return false;
+        return Failure(file.errorString());
     }
     file.write(CsvHeader());
     if (!ids.empty()) {
         for (qint64 id : ids) {
-            if (const std::optional<ArchiveEntry> e = archive.FetchOne(id)) {
+            const ArchiveResult<ArchiveEntry> e = archive.FetchOne(id);
+            if (e) {
                 file.write(CsvRow(*e));
+            } else if (e.Fault() != ArchiveFault::NotFound) {
+                file.cancelWriting();
+                return e.Error();
             }
         }
     } else {
         for (int offset = 0;; offset += kChunk) {
-            bool ok = false;
-            const std::vector<ArchiveEntry> chunk =
-                archive.Fetch(filter, sort, offset, kChunk, &ok);
-            if (!ok) {
+            const ArchiveResult<std::vector<ArchiveEntry>> chunk =
+                archive.Fetch(filter, sort, offset, kChunk);
+            if (!chunk) {
                 file.cancelWriting();
-                if (pError != nullptr) {
-                    *pError = archive.LastError();
-                }
-                return false;
+                return chunk.Error();
             }
-            for (const ArchiveEntry& e : chunk) {
+            for (const ArchiveEntry& e : *chunk) {
                 file.write(CsvRow(e));
             }
-            if (static_cast<int>(chunk.size()) < kChunk) {
+            if (static_cast<int>(chunk->size()) < kChunk) {
                 break;
             }
         }
     }
     if (!file.commit()) {
-        if (pError != nullptr) {
-            *pError = file.errorString();
-        }
-        return false;
+        return Failure(file.errorString());
     }
-    return true;
+    return {};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/ArchiveEntry.h"
+#include "archive/ArchiveResult.h"
 
 class CArchive;
 struct ArchiveFilter;
@@ -24,7 +25,7 @@ QByteArray CsvRow(const ArchiveEntry& entry);
 QString CsvNumber(double value);
 
 // Writes the entries with these ids (all entries of the filter when ids is empty) to the
-// file, in the given order. False with a message on failure; a file is never left half
-// written (written beside and renamed).
-bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
-               const std::vector<qint64>& ids, const QString& path, QString* pError);
+// file, in the given order; an id no longer in the archive is left out. A file is never
+// left half written (written beside and renamed).
+ArchiveStatus ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
+                        const std::vector<qint64>& ids, const QString& path);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "archive/ArchiveFailure.h"
+
 namespace {
 constexpr int kQueueChunk = 500;
 }
@@ -17,42 +19,38 @@ void CArchiveKeeper::Notice(const QString& text) {
     }
 }
 
-bool CArchiveKeeper::OpenQueue() {
+ArchiveStatus CArchiveKeeper::OpenQueue() {
     if (m_pQueue) {
-        return true;
+        return {};
     }
-    QString error;
-    m_pQueue = CArchive::Open(QDir(m_queueFolder).filePath(QStringLiteral("archive-queue.sqlite")),
-                              &error);
-    if (!m_pQueue) {
-        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(error));
-        return false;
+    ArchiveResult<std::unique_ptr<CArchive>> queue =
+        CArchive::Open(QDir(m_queueFolder).filePath(QStringLiteral("archive-queue.sqlite")));
+    if (!queue) {
+        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(queue.ErrorText()));
+        return Failure(QStringLiteral("无法打开本机暂存档案"), queue.ErrorText());
     }
-    return true;
+    m_pQueue = std::move(*queue);
+    return {};
 }
 
-bool CArchiveKeeper::Open(QString* pError) {
-    QString error;
-    m_pArchive = CArchive::Open(m_target, &error);
+ArchiveStatus CArchiveKeeper::Open() {
+    ArchiveResult<std::unique_ptr<CArchive>> archive = CArchive::Open(m_target);
+    if (archive) {
+        m_pArchive = std::move(*archive);
+    }
     if (!IsServer()) {
-        if (!m_pArchive && pError != nullptr) {
-            *pError = error;
-        }
-        return m_pArchive != nullptr;
+        return archive ? ArchiveStatus() : ArchiveStatus(archive.Error());
     }
     // A server archive always has its queue at hand: entries of an earlier outage may wait.
-    if (!OpenQueue()) {
-        if (pError != nullptr) {
-            *pError = QStringLiteral("无法打开本机暂存档案");
-        }
-        return m_pArchive != nullptr;
+    if (const ArchiveStatus queue = OpenQueue(); !queue) {
+        return m_pArchive ? ArchiveStatus() : queue;
     }
     if (!m_pArchive) {
-        GoOffline(error);
-        return true;
+        GoOffline(archive.ErrorText());
+        return {};
     }
-    SendQueue();
-    return true;
+    (void)SendQueue();
+    return {};
 }
 
 void CArchiveKeeper::GoOffline(const QString& why) {
@@ -66,103 +64,112 @@ void CArchiveKeeper::GoOffline(const QString& why) {
             .arg(why.trimmed()));
 }
 
-qint64 CArchiveKeeper::Pending() {
-    return m_pQueue ? m_pQueue->Count() : 0;
+ArchiveResult<qint64> CArchiveKeeper::Pending() {
+    return m_pQueue ? m_pQueue->Count() : ArchiveResult<qint64>(0);
 }
 
-bool CArchiveKeeper::Keep(ArchiveEntry& entry) {
+ArchiveStatus CArchiveKeeper::Keep(ArchiveEntry& entry) {
     std::vector<ArchiveEntry> one{entry};
-    const BatchResult result = KeepAll(one);
+    const ArchiveResult<BatchResult> result = KeepAll(one);
     entry.id = one.front().id;
-    return result.ok;
+    return result ? ArchiveStatus() : ArchiveStatus(result.Error());
 }
 
-CArchiveKeeper::BatchResult CArchiveKeeper::KeepAll(std::vector<ArchiveEntry>& entries) {
-    BatchResult result;
+ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::KeepAll(
+    std::vector<ArchiveEntry>& entries) {
+    const auto counts = [&entries](int added) {
+        return BatchResult{added, static_cast<int>(entries.size()) - added};
+    };
     if (m_pArchive) {
-        if (const std::optional<int> added = m_pArchive->InsertAll(entries)) {
-            result.ok = true;
-            result.added = *added;
-            result.known = static_cast<int>(entries.size()) - *added;
-            return result;
+        const ArchiveResult<int> added = m_pArchive->InsertAll(entries);
+        if (added) {
+            return counts(*added);
         }
-        const QString error = m_pArchive->LastError();
         if (!IsServer() || m_pArchive->IsUsable()) {
             // The archive is there but refused the write: nothing to fall back on.
-            Notice(QStringLiteral("测量未能存入档案：%1").arg(error));
-            return result;
+            Notice(QStringLiteral("测量未能存入档案：%1").arg(added.ErrorText()));
+            return added.Error();
         }
-        GoOffline(error);
+        GoOffline(added.ErrorText());
     }
-    if (!IsServer() || !OpenQueue()) {
-        return result;
+    if (!IsServer()) {
+        return Failure(QStringLiteral("测量未能存入档案"));
     }
-    if (const std::optional<int> added = m_pQueue->InsertAll(entries)) {
-        result.ok = true;
-        result.added = *added;
-        result.known = static_cast<int>(entries.size()) - *added;
-    } else {
-        Notice(QStringLiteral("测量未能存入本机暂存档案：%1").arg(m_pQueue->LastError()));
+    if (const ArchiveStatus queue = OpenQueue(); !queue) {
+        return queue.Error();
     }
+    const ArchiveResult<int> queued = m_pQueue->InsertAll(entries);
     // Ids of the queue mean nothing outside it.
     for (ArchiveEntry& e : entries) {
         e.id = 0;
     }
-    return result;
+    if (!queued) {
+        Notice(QStringLiteral("测量未能存入本机暂存档案：%1").arg(queued.ErrorText()));
+        return queued.Error();
+    }
+    return counts(*queued);
 }
 
-bool CArchiveKeeper::SendQueue() {
-    if (!m_pArchive || !m_pQueue) {
-        return m_pArchive != nullptr;
+ArchiveStatus CArchiveKeeper::SendQueue() {
+    if (!m_pArchive) {
+        return Failure(QStringLiteral("档案服务器暂时无法连接"), {}, ArchiveFault::ServerAway);
+    }
+    if (!m_pQueue) {
+        return {};
     }
     int sent = 0;
     for (;;) {
-        std::vector<ArchiveEntry> chunk =
+        ArchiveResult<std::vector<ArchiveEntry>> chunk =
             m_pQueue->Fetch({}, {ArchiveSortKey::MeasuredAt, false}, 0, kQueueChunk);
-        if (chunk.empty()) {
+        if (!chunk) {
+            Notice(QStringLiteral("本机暂存档案无法读取：%1").arg(chunk.ErrorText()));
+            return chunk.Error();
+        }
+        if (chunk->empty()) {
             break;
         }
         std::vector<qint64> queueIds;
-        for (ArchiveEntry& e : chunk) {
+        for (ArchiveEntry& e : *chunk) {
             queueIds.push_back(e.id);
             e.id = 0;
         }
         // The server commits first; a program stopped between the two steps sends the chunk
         // again next time, and the entry keys let the server skip what it has.
-        if (!m_pArchive->InsertAll(chunk)) {
-            const QString error = m_pArchive->LastError();
+        if (const ArchiveResult<int> added = m_pArchive->InsertAll(*chunk); !added) {
             if (!m_pArchive->IsUsable()) {
                 m_bOffline = false;  // it was back a moment: a new outage, told again
-                GoOffline(error);
+                GoOffline(added.ErrorText());
             } else {
-                Notice(QStringLiteral("暂存的测量未能上传：%1").arg(error));
+                Notice(QStringLiteral("暂存的测量未能上传：%1").arg(added.ErrorText()));
             }
-            return false;
+            return added.Error();
         }
-        if (!m_pQueue->Remove(queueIds)) {
-            Notice(QStringLiteral("本机暂存档案无法更新：%1").arg(m_pQueue->LastError()));
-            return false;
+        if (const ArchiveStatus removed = m_pQueue->Remove(queueIds); !removed) {
+            Notice(QStringLiteral("本机暂存档案无法更新：%1").arg(removed.ErrorText()));
+            return removed;
         }
-        sent += static_cast<int>(chunk.size());
+        sent += static_cast<int>(chunk->size());
     }
     if (m_bOffline || sent > 0) {
         Notice(QStringLiteral("档案服务器已连接，%1 条暂存的测量已上传。").arg(sent));
     }
     m_bOffline = false;
-    return true;
+    return {};
 }
 
-bool CArchiveKeeper::Reconnect() {
+ArchiveStatus CArchiveKeeper::Reconnect() {
     if (!IsServer()) {
-        return m_pArchive != nullptr;
+        return m_pArchive ? ArchiveStatus()
+                          : ArchiveStatus(Failure(QStringLiteral("档案没有打开")));
     }
     if (m_pArchive && m_pArchive->IsUsable()) {
         return SendQueue();
     }
-    QString error;
-    m_pArchive = CArchive::Open(m_target, &error);
-    if (!m_pArchive) {
-        return false;
+    m_pArchive.reset();
+    ArchiveResult<std::unique_ptr<CArchive>> archive = CArchive::Open(m_target);
+    if (!archive) {
+        return archive.Error();
     }
+    m_pArchive = std::move(*archive);
     return SendQueue();
 }

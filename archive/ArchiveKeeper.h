@@ -19,30 +19,29 @@ public:
     ~CArchiveKeeper();
 
     // Opens the archive. A server that cannot be reached is not a failure: the keeper starts
-    // offline and queues. False (with a message) when nothing can keep measurements.
-    bool Open(QString* pError);
+    // offline and queues. A failure when nothing can keep measurements.
+    ArchiveStatus Open();
 
     // The archive, or null while the server is away.
     CArchive* Archive() const { return m_pArchive.get(); }
     const QString& Target() const { return m_target; }
     bool IsOffline() const { return m_bOffline; }
     // Entries waiting in the queue.
-    qint64 Pending();
+    ArchiveResult<qint64> Pending();
 
-    // Stores the entry in the archive, or in the queue while the server is away. False when
-    // it could be stored nowhere (the message goes to the notice).
-    bool Keep(ArchiveEntry& entry);
+    // Stores the entry in the archive, or in the queue while the server is away. A failure
+    // when it could be stored nowhere (also told to the notice).
+    ArchiveStatus Keep(ArchiveEntry& entry);
     // Stores entries in one go (a download); counts of added and already known entries.
     struct BatchResult {
-        bool ok = false;
         int added = 0;
         int known = 0;
     };
-    BatchResult KeepAll(std::vector<ArchiveEntry>& entries);
+    ArchiveResult<BatchResult> KeepAll(std::vector<ArchiveEntry>& entries);
 
-    // While offline: tries the server again and sends what the queue holds. True when the
-    // keeper is online afterwards.
-    bool Reconnect();
+    // While offline: tries the server again and sends what the queue holds. Succeeds when
+    // the keeper is online afterwards.
+    ArchiveStatus Reconnect();
 
     // Tells the operator what happened: the server gone (once per outage), back again, or a
     // write that failed.
@@ -50,9 +49,9 @@ public:
 
 private:
     bool IsServer() const { return IsPostgresTarget(m_target); }
-    bool OpenQueue();
+    ArchiveStatus OpenQueue();
     void GoOffline(const QString& why);
-    bool SendQueue();
+    ArchiveStatus SendQueue();
     void Notice(const QString& text);
 
     QString m_target;

@@ -69,10 +69,10 @@ QueryTimes WindowQueries(CArchive& archive, const ArchiveFilter& filter) {
     for (int i = 0; i < kRepeats; ++i) {
         QElapsedTimer timer;
         timer.start();
-        t.rows = archive.Fetch(filter, {}, 0, kPage).size();
+        t.rows = archive.Fetch(filter, {}, 0, kPage)->size();
         t.pageMs = std::min(t.pageMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
         timer.start();
-        t.count = archive.Count(filter);
+        t.count = *archive.Count(filter);
         t.countMs = std::min(t.countMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return t;
@@ -102,12 +102,12 @@ int main(int argc, char* argv[]) {
     if (sqlite) {
         target = ArchiveFileIn(dir.path());
     }
-    QString error;
-    auto archive = CArchive::Open(target, &error);
-    if (!archive) {
-        std::fprintf(stderr, "bench_archive: %s\n", error.toLocal8Bit().constData());
+    ArchiveResult<std::unique_ptr<CArchive>> opened = CArchive::Open(target);
+    if (!opened) {
+        std::fprintf(stderr, "bench_archive: %s\n", opened.ErrorText().toLocal8Bit().constData());
         return 1;
     }
+    std::unique_ptr<CArchive> archive = std::move(*opened);
     if (!sqlite) {
         QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
         q.exec(QStringLiteral("DELETE FROM measurement"));
@@ -127,9 +127,9 @@ int main(int argc, char* argv[]) {
     timer.start();
     const auto added = archive->InsertAll(entries);
     const double insertSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (!added || *added != count) {
+    if (added != count) {
         std::fprintf(stderr, "bench_archive: insert failed: %s\n",
-                     archive->LastError().toLocal8Bit().constData());
+                     added.ErrorText().toLocal8Bit().constData());
         return 1;
     }
     std::printf("engine: %s, %d measurements\n", sqlite ? "SQLite" : "PostgreSQL", count);
@@ -172,7 +172,7 @@ int main(int argc, char* argv[]) {
     Report("dates 2018 + \"sub123\"", WindowQueries(*archive, both));
     QElapsedTimer sortTimer;
     sortTimer.start();
-    archive->Fetch({}, {ArchiveSortKey::Zx, false}, 0, kPage);
+    (void)archive->Fetch({}, {ArchiveSortKey::Zx, false}, 0, kPage);
     std::printf("  %-22s first page %7.2f ms (no index on Zx: a sort of all rows)\n",
                 "sorted by Zx", static_cast<double>(sortTimer.nsecsElapsed()) / 1e6);
     if (!sqlite) {

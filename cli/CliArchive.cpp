@@ -25,11 +25,11 @@ CCliArchive::CCliArchive(const QString& target, const QString& queueFolder)
 std::unique_ptr<CCliArchive> CCliArchive::Open(const QString& target, CliError* error) {
     const QString chosen = target.isEmpty() ? DefaultArchiveTarget() : target;
     std::unique_ptr<CCliArchive> archive(new CCliArchive(chosen, ArchiveFolder(GetAppDirectory())));
-    QString why;
-    if (!archive->m_keeper.Open(&why)) {
+    if (const ArchiveStatus opened = archive->m_keeper.Open(); !opened) {
         if (error != nullptr) {
-            *error = {kExitOutput, "the archive " + chosen.toStdString() + " cannot be opened: " +
-                                       why.toStdString() + " (--no-archive leaves it out)"};
+            *error = {kExitOutput, "the archive " + chosen.toStdString() +
+                                       " cannot be opened: " + opened.ErrorText().toStdString() +
+                                       " (--no-archive leaves it out)"};
         }
         return nullptr;
     }
@@ -45,12 +45,12 @@ CliError CCliArchive::KeepResult(ArchiveEntry& entry) {
 }
 
 CliError CCliArchive::KeepRecords(std::vector<ArchiveEntry>& entries) {
-    const CArchiveKeeper::BatchResult result = m_keeper.KeepAll(entries);
-    if (!result.ok) {
+    const ArchiveResult<CArchiveKeeper::BatchResult> result = m_keeper.KeepAll(entries);
+    if (!result) {
         return {kExitOutput,
                 "the records could not be stored in the archive " + Target().toStdString()};
     }
-    std::fprintf(stderr, "quorix-cli: %d of %zu records added to the archive %s%s\n", result.added,
+    std::fprintf(stderr, "quorix-cli: %d of %zu records added to the archive %s%s\n", result->added,
                  entries.size(), Target().toLocal8Bit().constData(),
                  m_keeper.IsOffline() ? " (queued until the server is back)" : "");
     return {};

@@ -13,16 +13,17 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: archive_burst FILE\n");
         return 2;
     }
-    QString error;
-    auto archive = CArchive::Open(QString::fromLocal8Bit(argv[1]), &error);
-    if (!archive) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    auto opened = CArchive::Open(QString::fromLocal8Bit(argv[1]));
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.ErrorText().toLocal8Bit().constData());
         return 1;
     }
+    const std::unique_ptr<CArchive> archive = std::move(*opened);
     for (long n = 1;; ++n) {
         ArchiveEntry e = SampleEntry(QStringLiteral("burst %1").arg(n), Day(2025, 1, 1), n);
-        if (archive->Insert(e) != InsertOutcome::Added) {
-            std::fprintf(stderr, "%s\n", archive->LastError().toLocal8Bit().constData());
+        const ArchiveResult<InsertOutcome> inserted = archive->Insert(e);
+        if (!(inserted == InsertOutcome::Added)) {
+            std::fprintf(stderr, "%s\n", inserted.ErrorText().toLocal8Bit().constData());
             return 1;
         }
         std::printf("%ld\n", n);

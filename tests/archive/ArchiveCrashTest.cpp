@@ -40,16 +40,15 @@ TEST(ArchiveCrash, KillDuringInsertsLosesNoCommittedMeasurement) {
         child.kill();  // SIGKILL: no clean-up of any kind
         ASSERT_TRUE(child.waitForFinished(10000));
 
-        QString error;
-        auto archive = CArchive::Open(file, &error);
-        ASSERT_TRUE(archive) << error.toStdString();
+        auto archive = OpenArchive(file);
+        ASSERT_TRUE(archive);
         EXPECT_EQ(archive->IntegrityCheck(), QStringLiteral("ok"));
         // Every commit the child reported is there (it may have committed a few more before
         // the signal landed, and earlier rounds' entries stay).
-        const auto newest = archive->Fetch({}, {ArchiveSortKey::Zx, true}, 0, 1);
+        const auto newest = Rows(archive->Fetch({}, {ArchiveSortKey::Zx, true}, 0, 1));
         ASSERT_EQ(newest.size(), 1u);
         EXPECT_GE(newest[0].zxOhms, static_cast<double>(reported));
-        EXPECT_GE(archive->Count(), reported);
+        EXPECT_GE(archive->Count().Value(), reported);
     }
 }
 

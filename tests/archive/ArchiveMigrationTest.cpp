@@ -142,9 +142,8 @@ void ExpectSameValue(double got, double expected, const char* what) {
 }
 
 TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
-    QString error;
-    auto archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
+    auto archive = OpenArchive(m_target);
+    ASSERT_TRUE(archive);
     EXPECT_EQ(archive->SchemaVersion(), 3);
     EXPECT_EQ(archive->Count(), 2);
 
@@ -179,7 +178,7 @@ TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
     // Filters find the moved rows.
     ArchiveFilter text;
     text.text = QStringLiteral("郊");
-    const auto found = archive->Fetch(text, {}, 0, 10);
+    const auto found = Rows(archive->Fetch(text, {}, 0, 10));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, 5);
     ArchiveFilter place;
@@ -190,7 +189,7 @@ TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
     std::vector<ArchiveEntry> again = OldRows();
     EXPECT_EQ(archive->InsertAll(again), 0);
     ArchiveEntry fresh = SampleEntry(QStringLiteral("new"), Day(2025, 1, 1), 2);
-    ASSERT_EQ(archive->Insert(fresh), InsertOutcome::Added) << archive->LastError().toStdString();
+    ASSERT_EQ(archive->Insert(fresh), InsertOutcome::Added);
     EXPECT_GT(fresh.id, 9);
     EXPECT_EQ(archive->Count(), 3);
 
@@ -201,8 +200,8 @@ TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
 
     // Reopened, it stays at the version with nothing more to do.
     archive.reset();
-    archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
+    archive = OpenArchive(m_target);
+    ASSERT_TRUE(archive);
     EXPECT_EQ(archive->SchemaVersion(), 3);
     EXPECT_EQ(archive->Count(), 3);
 }

@@ -33,9 +33,8 @@ protected:
                 GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
             }
         }
-        QString error;
-        m_archive = CArchive::Open(m_target, &error);
-        ASSERT_TRUE(m_archive) << error.toStdString();
+        m_archive = OpenArchive(m_target);
+        ASSERT_TRUE(m_archive);
         if (m_archive->Engine() == ArchiveEngine::PostgreSQL) {
             QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
             ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM measurement")));
@@ -169,7 +168,7 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
         {"nothing", Filter(QStringLiteral("nowhere")), {}},
     };
     for (const Case& c : cases) {
-        const auto got = m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100);
+        const auto got = Rows(m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100));
         std::vector<double> zx;
         for (const ArchiveEntry& e : got) {
             zx.push_back(e.zxOhms);
@@ -179,15 +178,15 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
     }
 
     // Newest first by default; pages of two.
-    const auto first = m_archive->Fetch({}, {}, 0, 2);
-    const auto second = m_archive->Fetch({}, {}, 2, 2);
+    const auto first = Rows(m_archive->Fetch({}, {}, 0, 2));
+    const auto second = Rows(m_archive->Fetch({}, {}, 2, 2));
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(first[0].measuredAt, Day(2024, 6, 1, 0));
     EXPECT_EQ(first[1].measuredAt, Day(2024, 5, 31, 23));
     EXPECT_EQ(second[0].measuredAt, Day(2024, 5, 1));
     EXPECT_EQ(second[1].measuredAt, Day(2023, 1, 1));
-    const auto byLocation = m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1);
+    const auto byLocation = Rows(m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1));
     ASSERT_EQ(byLocation.size(), 1u);
     EXPECT_EQ(byLocation[0].location, QStringLiteral("South 100%"));
 }
@@ -212,13 +211,13 @@ TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {
     std::vector<double> expected = phis;
     std::sort(expected.begin(), expected.end());
     std::vector<double> got;
-    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Phi, false}, 0, 100)) {
+    for (const ArchiveEntry& e : Rows(m_archive->Fetch({}, {ArchiveSortKey::Phi, false}, 0, 100))) {
         got.push_back(e.phiDegrees);
     }
     EXPECT_EQ(got, expected);
 
     std::vector<QString> byVx;
-    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Vx, true}, 0, 100)) {
+    for (const ArchiveEntry& e : Rows(m_archive->Fetch({}, {ArchiveSortKey::Vx, true}, 0, 100))) {
         byVx.push_back(e.location);
     }
     EXPECT_EQ(byVx, (std::vector<QString>{QStringLiteral("P0"), QStringLiteral("P2"),
@@ -227,7 +226,7 @@ TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {
 
     EXPECT_EQ(m_archive->Count(AtLocation(QStringLiteral("P0"))), 1);
     EXPECT_EQ(m_archive->Count(Filter(QStringLiteral("P0"))), 2);
-    const auto byTester = m_archive->Fetch({}, {ArchiveSortKey::Tester, false}, 0, 1);
+    const auto byTester = Rows(m_archive->Fetch({}, {ArchiveSortKey::Tester, false}, 0, 1));
     ASSERT_EQ(byTester.size(), 1u);
     EXPECT_EQ(byTester[0].tester, QStringLiteral("P0"));
     EXPECT_EQ(byTester[0].location, QStringLiteral("P2"));
@@ -239,7 +238,7 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
                                          SampleEntry(QStringLiteral("c"), Day(2024, 1, 3), 3)};
     ASSERT_EQ(m_archive->InsertAll(entries), 3);
     ASSERT_TRUE(m_archive->Remove({entries[0].id, entries[2].id}));
-    const auto left = m_archive->Fetch({}, {}, 0, 10);
+    const auto left = Rows(m_archive->Fetch({}, {}, 0, 10));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].location, QStringLiteral("b"));
 }
@@ -250,9 +249,8 @@ TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     EXPECT_EQ(m_archive->SchemaVersion(), 3);
     m_archive.reset();
 
-    QString error;
-    m_archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(m_archive) << error.toStdString();
+    m_archive = OpenArchive(m_target);
+    ASSERT_TRUE(m_archive);
     EXPECT_EQ(m_archive->SchemaVersion(), 3);
     EXPECT_EQ(m_archive->Count(), 1);
 
@@ -260,9 +258,10 @@ TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
         QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)")));
     }
-    error.clear();
-    EXPECT_FALSE(CArchive::Open(m_target, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("99"))) << error.toStdString();
+    const auto newer = CArchive::Open(m_target);
+    EXPECT_FALSE(newer);
+    EXPECT_TRUE(newer.ErrorText().contains(QStringLiteral("99")))
+        << newer.ErrorText().toStdString();
     {
         QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM schema_version WHERE version = 99")));
@@ -304,11 +303,10 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     }
     QSqlDatabase::removeDatabase("v1");
 
-    QString error;
-    auto archive = CArchive::Open(file, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
+    auto archive = OpenArchive(file);
+    ASSERT_TRUE(archive);
     EXPECT_EQ(archive->SchemaVersion(), 3);
-    const auto rows = archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10);
+    const auto rows = Rows(archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].zxOhms, 1.5);
     QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
@@ -324,19 +322,19 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
     EnsureCoreApp();
-    QString error;
     // A file where the folder should be.
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(CArchive::Open(dir.filePath(QStringLiteral("file/archive.sqlite")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto blocked = CArchive::Open(dir.filePath(QStringLiteral("file/archive.sqlite")));
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(blocked.ErrorText().isEmpty());
     // No server on this socket folder.
-    error.clear();
-    EXPECT_FALSE(
-        CArchive::Open(QStringLiteral("postgresql://nobody@/quorix?host=") + dir.path(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto away =
+        CArchive::Open(QStringLiteral("postgresql://nobody@/quorix?host=") + dir.path());
+    EXPECT_FALSE(away);
+    EXPECT_FALSE(away.ErrorText().isEmpty());
 }
 
 // The PostgreSQL run needs a server: without QUORIX_TEST_PG_URL it is skipped.

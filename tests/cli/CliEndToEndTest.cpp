@@ -404,15 +404,16 @@ void EnsureApp() {
 // The archive file a run wrote, opened as the window opens it.
 std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
     EnsureApp();
-    QString error;
-    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
-    EXPECT_NE(archive, nullptr) << error.toStdString();
+    const auto archive = CArchive::Open(QString::fromStdString(file));
+    EXPECT_TRUE(archive) << archive.ErrorText().toStdString();
     if (!archive) {
         return {};
     }
     ArchiveSort sort;
     sort.descending = false;
-    return archive->Fetch({}, sort, 0, 1000);
+    auto entries = (*archive)->Fetch({}, sort, 0, 1000);
+    EXPECT_TRUE(entries) << entries.ErrorText().toStdString();
+    return entries ? *entries : std::vector<ArchiveEntry>();
 }
 
 TEST(CliArchive, MeasureKeepsTheResultUnlessNoArchive) {
@@ -473,13 +474,13 @@ TEST(CliArchive, DownloadCsvEqualsTheArchivesCsvOfTheSameRecords) {
     const CliResult r = sim.Run({"records", "download", "--csv", "--archive", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EnsureApp();
-    QString error;
-    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
-    ASSERT_NE(archive, nullptr) << error.toStdString();
+    const auto archive = CArchive::Open(QString::fromStdString(file));
+    ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
     ArchiveSort sort;
     sort.descending = false;
     const QString exported = QString::fromStdString(dir.Path() + "/export.csv");
-    ASSERT_TRUE(ExportCsv(*archive, {}, sort, {}, exported, &error)) << error.toStdString();
+    const ArchiveStatus written = ExportCsv(**archive, {}, sort, {}, exported);
+    ASSERT_TRUE(written) << written.ErrorText().toStdString();
     std::ifstream in(exported.toStdString(), std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(r.out, csv);
@@ -514,9 +515,12 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
     }
     EnsureApp();
     QString error;
-    auto count = [&] {
-        const auto archive = CArchive::Open(QString::fromUtf8(url), &error);
-        return archive ? archive->Count() : -1;
+    auto count = [&]() -> qint64 {
+        const auto archive = CArchive::Open(QString::fromUtf8(url));
+        const ArchiveResult<qint64> n =
+            archive ? (*archive)->Count() : ArchiveResult<qint64>(archive.Error());
+        error = n.ErrorText();
+        return n ? *n : -1;
     };
     const qint64 before = count();
     ASSERT_GE(before, 0) << error.toStdString();

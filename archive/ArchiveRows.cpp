@@ -1,0 +1,270 @@
+#include "archive/ArchiveRows.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <cmath>
+#include <limits>
+
+#include "archive/Archive.h"
+#include "archive/ArchiveFailure.h"
+
+namespace {
+
+// The columns of EntryColumn, in its order.
+constexpr const char* kColumns =
+    "m.id, m.source, m.measured_at, m.pc_time, d.text, t.text, l.text, m.test_item, "
+    "m.current_code, m.mode_code, m.frequency_code, m.spacing_code, m.distance_a, m.distance_b, "
+    "m.zx_key, m.rx_key, m.vx_key, m.rho_key, m.ix_key, m.phi_key, m.f1_hz, m.f2_hz, "
+    "m.record_number, m.entry_key, m.exact_values";
+constexpr const char* kTextJoins =
+    " JOIN memo_text d ON d.id = m.device_number_id"
+    " JOIN memo_text t ON t.id = m.tester_id JOIN memo_text l ON l.id = m.location_id";
+// The columns a row is written with (after its id).
+constexpr const char* kStoredColumns =
+    "source, measured_at, pc_time, device_number_id, tester_id, location_id, test_item, "
+    "current_code, mode_code, frequency_code, spacing_code, distance_a, distance_b, zx_key, "
+    "rx_key, vx_key, rho_key, ix_key, phi_key, f1_hz, f2_hz, record_number, entry_key, "
+    "exact_values";
+constexpr int kStoredColumnCount = 24;
+
+const QString kWriteFailed = QStringLiteral("无法写入档案");
+
+template <typename T>
+QVariant Optional(const std::optional<T>& value, QMetaType type) {
+    return value ? QVariant::fromValue(*value) : QVariant(type);
+}
+
+QVariant Real(double value) {
+    return std::isnan(value) ? QVariant(QMetaType::fromType<double>()) : QVariant(value);
+}
+QVariant Real(const std::optional<double>& value) {
+    return value ? Real(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+QVariant SmallCode(const std::optional<uint8_t>& code) {
+    return code ? QVariant(static_cast<int>(*code)) : QVariant(QMetaType::fromType<int>());
+}
+
+template <typename T>
+std::optional<T> OptionalOf(const QVariant& v) {
+    if (v.isNull()) {
+        return std::nullopt;
+    }
+    return static_cast<T>(v.toLongLong());
+}
+
+}  // namespace
+
+QVariant ColumnValue(const QSqlQuery& q, EntryColumn column) {
+    return q.value(static_cast<int>(column));
+}
+
+QString EntryColumnsSql() {
+    return QString::fromLatin1(kColumns);
+}
+
+QString EntryTextJoinsSql() {
+    return QString::fromLatin1(kTextJoins);
+}
+
+QVariant SecondsOf(const QDateTime& time) {
+    return time.isValid() ? QVariant(time.toSecsSinceEpoch())
+                          : QVariant(QMetaType::fromType<qint64>());
+}
+
+QDateTime TimeOfSeconds(const QVariant& v) {
+    return v.isNull() ? QDateTime() : QDateTime::fromSecsSinceEpoch(v.toLongLong(), Qt::UTC);
+}
+
+double RealOf(const QVariant& v) {
+    return v.isNull() ? std::numeric_limits<double>::quiet_NaN() : v.toDouble();
+}
+
+ArchiveEntry EntryHeadOf(const QSqlQuery& q) {
+    using C = EntryColumn;
+    ArchiveEntry e;
+    e.id = ColumnValue(q, C::Id).toLongLong();
+    e.source = static_cast<EntrySource>(ColumnValue(q, C::Source).toInt());
+    e.measuredAt = TimeOfSeconds(ColumnValue(q, C::MeasuredAt));
+    e.pcTime = TimeOfSeconds(ColumnValue(q, C::PcTime));
+    e.deviceNumber = ColumnValue(q, C::DeviceNumber).toString();
+    e.tester = ColumnValue(q, C::Tester).toString();
+    e.location = ColumnValue(q, C::Location).toString();
+    e.testItem = static_cast<uint8_t>(ColumnValue(q, C::TestItem).toInt());
+    e.currentCode = static_cast<uint8_t>(ColumnValue(q, C::Current).toInt());
+    e.modeCode = static_cast<uint8_t>(ColumnValue(q, C::Mode).toInt());
+    e.frequencyCode = OptionalOf<uint8_t>(ColumnValue(q, C::Frequency));
+    e.spacingCode = OptionalOf<uint8_t>(ColumnValue(q, C::Spacing));
+    e.distanceA = OptionalOf<int>(ColumnValue(q, C::DistanceA));
+    e.distanceB = OptionalOf<int>(ColumnValue(q, C::DistanceB));
+    return e;
+}
+
+ArchiveEntry EntryWithValues(const QSqlQuery& q, ArchiveEntry e, const RowValues& values) {
+    using C = EntryColumn;
+    e.zxOhms = values[0];
+    e.rxOhms = values[1];
+    if (e.IsResistivity()) {
+        e.rhoOhmMetres = values[2];
+    } else {
+        e.vxVolts = values[2];
+    }
+    e.ixAmperes = values[3];
+    e.phiDegrees = values[4];
+    if (const QVariant f1 = ColumnValue(q, C::F1); !f1.isNull()) {
+        e.f1Hz = f1.toDouble();
+    }
+    if (const QVariant f2 = ColumnValue(q, C::F2); !f2.isNull()) {
+        e.f2Hz = f2.toDouble();
+    }
+    e.recordNumber = OptionalOf<int>(ColumnValue(q, C::RecordNumber));
+    e.entryKey = OptionalOf<qint64>(ColumnValue(q, C::EntryKey));
+    return e;
+}
+
+ArchiveEntry EntryOf(const QSqlQuery& q) {
+    using C = EntryColumn;
+    const ArchiveEntry e = EntryHeadOf(q);
+    const auto key = [&q](EntryColumn column) { return ValueOfKey(ColumnValue(q, column)); };
+    RowValues values = {key(C::Zx), key(C::Rx), key(e.IsResistivity() ? C::Rho : C::Vx), key(C::Ix),
+                        key(C::Phi)};
+    if (const QVariant exact = ColumnValue(q, C::ExactValues); !exact.isNull()) {
+        if (const std::optional<RowValues> parsed = ParseExactValues(exact.toString())) {
+            values = *parsed;
+        }
+    }
+    return EntryWithValues(q, e, values);
+}
+
+RowWriter::RowWriter(const QSqlDatabase& db, ArchiveEngine engine, bool withIds)
+    : m_engine(engine),
+      m_withIds(withIds),
+      m_insert(db),
+      m_findDated(db),
+      m_findUndated(db),
+      m_findText(db),
+      m_addText(db) {}
+
+ArchiveStatus RowWriter::Prepare() {
+    const QString idColumn = m_withIds ? QStringLiteral("id, ") : QString();
+    const int count = kStoredColumnCount + (m_withIds ? 1 : 0);
+    const QString conflict = m_engine == ArchiveEngine::PostgreSQL
+                                 ? QStringLiteral(" ON CONFLICT (entry_key) DO NOTHING")
+                                 : QString();
+    const std::pair<QSqlQuery*, QString> statements[] = {
+        {&m_insert, QStringLiteral("INSERT INTO measurement (%1%2) VALUES (?%3)%4 RETURNING id")
+                        .arg(idColumn, QString::fromLatin1(kStoredColumns),
+                             QStringLiteral(", ?").repeated(count - 1), conflict)},
+        {&m_findDated,
+         QStringLiteral("SELECT 1 FROM measurement WHERE measured_at = ? AND entry_key = ?")},
+        {&m_findUndated,
+         QStringLiteral("SELECT 1 FROM measurement WHERE measured_at IS NULL AND entry_key = ?")},
+        {&m_findText, QStringLiteral("SELECT id FROM memo_text WHERE kind = ? AND text = ?")},
+        {&m_addText, QStringLiteral("INSERT INTO memo_text (kind, text) VALUES (?, ?) "
+                                    "ON CONFLICT (kind, text) DO NOTHING RETURNING id")},
+    };
+    for (const auto& [query, sql] : statements) {
+        if (!query->prepare(sql)) {
+            return Failure(kWriteFailed, query->lastError());
+        }
+    }
+    return {};
+}
+
+ArchiveResult<qint64> RowWriter::Write(const ArchiveEntry& e) {
+    if (!m_withIds && m_engine == ArchiveEngine::SQLite && e.entryKey) {
+        const ArchiveResult<bool> known = IsKnown(e);
+        if (!known) {
+            return known.Error();
+        }
+        if (*known) {
+            return qint64{0};
+        }
+    }
+    const ArchiveResult<qint64> device = TextId(TextKind::DeviceNumber, e.deviceNumber);
+    const ArchiveResult<qint64> tester = TextId(TextKind::Tester, e.tester);
+    const ArchiveResult<qint64> location = TextId(TextKind::Location, e.location);
+    for (const ArchiveResult<qint64>* id : {&device, &tester, &location}) {
+        if (!*id) {
+            return id->Error();
+        }
+    }
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    // The third value as EntryOf reads it: ρ for a resistivity, Vx for the others.
+    const double third =
+        e.IsResistivity() ? e.rhoOhmMetres.value_or(none) : e.vxVolts.value_or(none);
+    const RowValues values = {e.zxOhms, e.rxOhms, third, e.ixAmperes, e.phiDegrees};
+    if (m_withIds) {
+        m_insert.addBindValue(e.id);
+    }
+    m_insert.addBindValue(static_cast<int>(e.source));
+    m_insert.addBindValue(SecondsOf(e.measuredAt));
+    m_insert.addBindValue(SecondsOf(e.pcTime));
+    m_insert.addBindValue(*device);
+    m_insert.addBindValue(*tester);
+    m_insert.addBindValue(*location);
+    m_insert.addBindValue(static_cast<int>(e.testItem));
+    m_insert.addBindValue(static_cast<int>(e.currentCode));
+    m_insert.addBindValue(static_cast<int>(e.modeCode));
+    m_insert.addBindValue(SmallCode(e.frequencyCode));
+    m_insert.addBindValue(SmallCode(e.spacingCode));
+    m_insert.addBindValue(Optional(e.distanceA, QMetaType::fromType<int>()));
+    m_insert.addBindValue(Optional(e.distanceB, QMetaType::fromType<int>()));
+    m_insert.addBindValue(FloatKey(e.zxOhms));
+    m_insert.addBindValue(FloatKey(e.rxOhms));
+    m_insert.addBindValue(e.vxVolts ? FloatKey(*e.vxVolts) : QVariant(QMetaType::fromType<int>()));
+    m_insert.addBindValue(e.rhoOhmMetres ? FloatKey(*e.rhoOhmMetres)
+                                         : QVariant(QMetaType::fromType<int>()));
+    m_insert.addBindValue(FloatKey(e.ixAmperes));
+    m_insert.addBindValue(FloatKey(e.phiDegrees));
+    m_insert.addBindValue(Real(e.f1Hz));
+    m_insert.addBindValue(Real(e.f2Hz));
+    m_insert.addBindValue(Optional(e.recordNumber, QMetaType::fromType<int>()));
+    m_insert.addBindValue(Optional(e.entryKey, QMetaType::fromType<qint64>()));
+    m_insert.addBindValue(ExactValuesText(values));
+    if (!m_insert.exec()) {
+        return Failure(kWriteFailed, m_insert.lastError());
+    }
+    const qint64 id = m_insert.next() ? m_insert.value(0).toLongLong() : 0;
+    m_insert.finish();
+    return id;
+}
+
+ArchiveResult<bool> RowWriter::IsKnown(const ArchiveEntry& e) {
+    const bool dated = e.measuredAt.isValid();
+    QSqlQuery& find = dated ? m_findDated : m_findUndated;
+    if (dated) {
+        find.addBindValue(e.measuredAt.toSecsSinceEpoch());
+    }
+    find.addBindValue(*e.entryKey);
+    if (!find.exec()) {
+        return Failure(kWriteFailed, find.lastError());
+    }
+    const bool known = find.next();
+    find.finish();
+    return known;
+}
+
+ArchiveResult<qint64> RowWriter::TextId(TextKind kind, const QString& text) {
+    const QPair<int, QString> cacheKey(static_cast<int>(kind), text);
+    if (const auto it = m_texts.constFind(cacheKey); it != m_texts.constEnd()) {
+        return *it;
+    }
+    // Looked up first; added when new; looked up again when another writer added it
+    // meanwhile.
+    for (QSqlQuery* q : {&m_findText, &m_addText, &m_findText}) {
+        q->addBindValue(static_cast<int>(kind));
+        q->addBindValue(text);
+        if (!q->exec()) {
+            return Failure(kWriteFailed, q->lastError());
+        }
+        if (q->next()) {
+            const qint64 id = q->value(0).toLongLong();
+            q->finish();
+            m_texts.insert(cacheKey, id);
+            return id;
+        }
+        q->finish();
+    }
+    return Failure(kWriteFailed, QStringLiteral("memo text not stored"));
+}
