@@ -75,7 +75,7 @@ ArchiveResult<std::unique_ptr<CArchive>> CArchive::Open(const QString& target) {
 }
 
 ArchiveResult<int> CArchive::SchemaVersion() const {
-    return ReadSchemaVersion(QSqlDatabase::database(m_strConnection, false));
+    return ReadSchemaVersion(QSqlDatabase::database(m_strConnection, false), m_engine);
 }
 
 bool CArchive::IsUsable() const {
@@ -155,7 +155,7 @@ ArchiveResult<std::vector<ArchiveEntry>> CArchive::Fetch(const ArchiveFilter& fi
 }
 
 ArchiveResult<ArchiveEntry> CArchive::FetchOne(qint64 id) {
-    return QueryOne(QSqlDatabase::database(m_strConnection, false), id);
+    return QueryOne(QSqlDatabase::database(m_strConnection, false), m_engine, id);
 }
 
 ArchiveResult<qint64> CArchive::Count(const ArchiveFilter& filter) {

@@ -4,7 +4,10 @@
 
 ArchiveError Failure(const QString& what, const QString& detail, ArchiveFault fault) {
     const QString text = detail.trimmed();
-    return {fault, text.isEmpty() ? what : what + QStringLiteral("：") + text};
+    if (what.isEmpty() || text.isEmpty()) {
+        return {fault, what.isEmpty() ? text : what};
+    }
+    return {fault, what + QStringLiteral("：") + text};
 }
 
 ArchiveError Failure(const QString& what, const QSqlError& error) {

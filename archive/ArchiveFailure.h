@@ -8,7 +8,7 @@
 
 class QSqlError;
 
-// A failure with the text "what：detail" (just what without a detail).
+// A failure with the text "what：detail" (either alone when the other is empty).
 ArchiveError Failure(const QString& what, const QString& detail = {},
                      ArchiveFault fault = ArchiveFault::Failed);
 

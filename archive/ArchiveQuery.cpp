@@ -27,17 +27,16 @@ QString SortColumn(ArchiveSortKey key) {
             return QStringLiteral("t.text");
         case ArchiveSortKey::TestItem:
             return QStringLiteral("m.test_item");
-        // The value keys order as the values do.
         case ArchiveSortKey::Zx:
-            return QStringLiteral("m.zx_key");
+            return QStringLiteral("m.zx_ohm");
         case ArchiveSortKey::Rx:
-            return QStringLiteral("m.rx_key");
+            return QStringLiteral("m.rx_ohm");
         case ArchiveSortKey::Vx:
-            return QStringLiteral("COALESCE(m.vx_key, m.rho_key)");
+            return QStringLiteral("COALESCE(m.vx_volt, m.rho_ohm_m)");
         case ArchiveSortKey::Ix:
-            return QStringLiteral("m.ix_key");
+            return QStringLiteral("m.ix_ampere");
         case ArchiveSortKey::Phi:
-            return QStringLiteral("m.phi_key");
+            return QStringLiteral("m.phi_degree");
         case ArchiveSortKey::F1:
             return QStringLiteral("m.f1_hz");
         case ArchiveSortKey::F2:
@@ -150,11 +149,11 @@ ArchiveResult<Where> WhereOf(const QSqlDatabase& db, const ArchiveFilter& filter
         w.values << static_cast<int>(filter.testItem);
     }
     if (filter.from.isValid()) {
-        parts << QStringLiteral("m.measured_at >= ?");
+        parts << QStringLiteral("m.measured_at >= ") + InstrumentTimeParameter(engine);
         w.values << filter.from.toSecsSinceEpoch();
     }
     if (filter.to.isValid()) {
-        parts << QStringLiteral("m.measured_at <= ?");
+        parts << QStringLiteral("m.measured_at <= ") + InstrumentTimeParameter(engine);
         w.values << filter.to.toSecsSinceEpoch();
     }
     if (!parts.isEmpty()) {
@@ -182,7 +181,7 @@ ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, Archi
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM (%2) page JOIN measurement m ON m.id = page.id%3%4")
-                  .arg(EntryColumnsSql(), page, EntryTextJoinsSql(), order));
+                  .arg(EntryColumnsSql(engine), page, EntryTextJoinsSql(), order));
     for (const QVariant& value : where->values) {
         q.addBindValue(value);
     }
@@ -202,10 +201,10 @@ ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, Archi
     return entries;
 }
 
-ArchiveResult<ArchiveEntry> QueryOne(const QSqlDatabase& db, qint64 id) {
+ArchiveResult<ArchiveEntry> QueryOne(const QSqlDatabase& db, ArchiveEngine engine, qint64 id) {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT %1 FROM measurement m%2 WHERE m.id = ?")
-                  .arg(EntryColumnsSql(), EntryTextJoinsSql()));
+                  .arg(EntryColumnsSql(engine), EntryTextJoinsSql()));
     q.addBindValue(id);
     if (!q.exec()) {
         return Failure(kReadFailed, q.lastError());

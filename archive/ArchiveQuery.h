@@ -15,6 +15,6 @@ struct ArchiveSort;
 ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, ArchiveEngine engine,
                                                    const ArchiveFilter& filter,
                                                    const ArchiveSort& sort, int offset, int limit);
-ArchiveResult<ArchiveEntry> QueryOne(const QSqlDatabase& db, qint64 id);
+ArchiveResult<ArchiveEntry> QueryOne(const QSqlDatabase& db, ArchiveEngine engine, qint64 id);
 ArchiveResult<qint64> QueryCount(const QSqlDatabase& db, ArchiveEngine engine,
                                  const ArchiveFilter& filter);

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 
@@ -10,22 +11,20 @@
 
 namespace {
 
-// The columns of EntryColumn, in its order.
-constexpr const char* kColumns =
-    "m.id, m.source, m.measured_at, m.pc_time, d.text, t.text, l.text, m.test_item, "
-    "m.current_code, m.mode_code, m.frequency_code, m.spacing_code, m.distance_a, m.distance_b, "
-    "m.zx_key, m.rx_key, m.vx_key, m.rho_key, m.ix_key, m.phi_key, m.f1_hz, m.f2_hz, "
-    "m.record_number, m.entry_key, m.exact_values";
+// The columns of EntryColumn, in its order, after the id and the two times.
+constexpr const char* kColumnsAfterTimes =
+    "d.text, t.text, l.text, m.test_item, m.current_code, m.mode_code, m.frequency_code, "
+    "m.spacing_code, m.distance_a, m.distance_b, m.zx_ohm, m.rx_ohm, m.vx_volt, m.rho_ohm_m, "
+    "m.ix_ampere, m.phi_degree, m.f1_hz, m.f2_hz, m.record_number, m.entry_key";
 constexpr const char* kTextJoins =
     " JOIN memo_text d ON d.id = m.device_number_id"
     " JOIN memo_text t ON t.id = m.tester_id JOIN memo_text l ON l.id = m.location_id";
 // The columns a row is written with (after its id).
 constexpr const char* kStoredColumns =
     "source, measured_at, pc_time, device_number_id, tester_id, location_id, test_item, "
-    "current_code, mode_code, frequency_code, spacing_code, distance_a, distance_b, zx_key, "
-    "rx_key, vx_key, rho_key, ix_key, phi_key, f1_hz, f2_hz, record_number, entry_key, "
-    "exact_values";
-constexpr int kStoredColumnCount = 24;
+    "current_code, mode_code, frequency_code, spacing_code, distance_a, distance_b, zx_ohm, "
+    "rx_ohm, vx_volt, rho_ohm_m, ix_ampere, phi_degree, f1_hz, f2_hz, record_number, entry_key";
+constexpr int kStoredColumnCount = 23;
 
 const QString kWriteFailed = QStringLiteral("无法写入档案");
 
@@ -59,8 +58,28 @@ QVariant ColumnValue(const QSqlQuery& q, EntryColumn column) {
     return q.value(static_cast<int>(column));
 }
 
-QString EntryColumnsSql() {
-    return QString::fromLatin1(kColumns);
+QString EntryColumnsSql(ArchiveEngine engine) {
+    return QStringLiteral("m.id, m.source, %1, %2, %3")
+        .arg(SecondsOfColumn(engine, QStringLiteral("m.measured_at")),
+             SecondsOfColumn(engine, QStringLiteral("m.pc_time")),
+             QString::fromLatin1(kColumnsAfterTimes));
+}
+
+QString InstrumentTimeParameter(ArchiveEngine engine) {
+    return engine == ArchiveEngine::PostgreSQL
+               ? QStringLiteral("(to_timestamp(?) AT TIME ZONE 'UTC')")
+               : QStringLiteral("?");
+}
+
+QString PcTimeParameter(ArchiveEngine engine) {
+    return engine == ArchiveEngine::PostgreSQL ? QStringLiteral("to_timestamp(?)")
+                                               : QStringLiteral("?");
+}
+
+QString SecondsOfColumn(ArchiveEngine engine, const QString& column) {
+    return engine == ArchiveEngine::PostgreSQL
+               ? QStringLiteral("CAST(EXTRACT(EPOCH FROM %1) AS BIGINT)").arg(column)
+               : column;
 }
 
 QString EntryTextJoinsSql() {
@@ -125,15 +144,10 @@ ArchiveEntry EntryWithValues(const QSqlQuery& q, ArchiveEntry e, const RowValues
 ArchiveEntry EntryOf(const QSqlQuery& q) {
     using C = EntryColumn;
     const ArchiveEntry e = EntryHeadOf(q);
-    const auto key = [&q](EntryColumn column) { return ValueOfKey(ColumnValue(q, column)); };
-    RowValues values = {key(C::Zx), key(C::Rx), key(e.IsResistivity() ? C::Rho : C::Vx), key(C::Ix),
-                        key(C::Phi)};
-    if (const QVariant exact = ColumnValue(q, C::ExactValues); !exact.isNull()) {
-        if (const std::optional<RowValues> parsed = ParseExactValues(exact.toString())) {
-            values = *parsed;
-        }
-    }
-    return EntryWithValues(q, e, values);
+    const auto real = [&q](EntryColumn column) { return RealOf(ColumnValue(q, column)); };
+    return EntryWithValues(q, e,
+                           {real(C::Zx), real(C::Rx), real(e.IsResistivity() ? C::Rho : C::Vx),
+                            real(C::Ix), real(C::Phi)});
 }
 
 RowWriter::RowWriter(const QSqlDatabase& db, ArchiveEngine engine, bool withIds)
@@ -147,14 +161,17 @@ RowWriter::RowWriter(const QSqlDatabase& db, ArchiveEngine engine, bool withIds)
 
 ArchiveStatus RowWriter::Prepare() {
     const QString idColumn = m_withIds ? QStringLiteral("id, ") : QString();
-    const int count = kStoredColumnCount + (m_withIds ? 1 : 0);
+    QStringList parameters(kStoredColumnCount + (m_withIds ? 1 : 0), QStringLiteral("?"));
+    const int times = m_withIds ? 2 : 1;  // after the source
+    parameters[times] = InstrumentTimeParameter(m_engine);
+    parameters[times + 1] = PcTimeParameter(m_engine);
     const QString conflict = m_engine == ArchiveEngine::PostgreSQL
                                  ? QStringLiteral(" ON CONFLICT (entry_key) DO NOTHING")
                                  : QString();
     const std::pair<QSqlQuery*, QString> statements[] = {
-        {&m_insert, QStringLiteral("INSERT INTO measurement (%1%2) VALUES (?%3)%4 RETURNING id")
+        {&m_insert, QStringLiteral("INSERT INTO measurement (%1%2) VALUES (%3)%4 RETURNING id")
                         .arg(idColumn, QString::fromLatin1(kStoredColumns),
-                             QStringLiteral(", ?").repeated(count - 1), conflict)},
+                             parameters.join(QStringLiteral(", ")), conflict)},
         {&m_findDated,
          QStringLiteral("SELECT 1 FROM measurement WHERE measured_at = ? AND entry_key = ?")},
         {&m_findUndated,
@@ -189,11 +206,6 @@ ArchiveResult<qint64> RowWriter::Write(const ArchiveEntry& e) {
             return id->Error();
         }
     }
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    // The third value as EntryOf reads it: ρ for a resistivity, Vx for the others.
-    const double third =
-        e.IsResistivity() ? e.rhoOhmMetres.value_or(none) : e.vxVolts.value_or(none);
-    const RowValues values = {e.zxOhms, e.rxOhms, third, e.ixAmperes, e.phiDegrees};
     if (m_withIds) {
         m_insert.addBindValue(e.id);
     }
@@ -210,18 +222,16 @@ ArchiveResult<qint64> RowWriter::Write(const ArchiveEntry& e) {
     m_insert.addBindValue(SmallCode(e.spacingCode));
     m_insert.addBindValue(Optional(e.distanceA, QMetaType::fromType<int>()));
     m_insert.addBindValue(Optional(e.distanceB, QMetaType::fromType<int>()));
-    m_insert.addBindValue(FloatKey(e.zxOhms));
-    m_insert.addBindValue(FloatKey(e.rxOhms));
-    m_insert.addBindValue(e.vxVolts ? FloatKey(*e.vxVolts) : QVariant(QMetaType::fromType<int>()));
-    m_insert.addBindValue(e.rhoOhmMetres ? FloatKey(*e.rhoOhmMetres)
-                                         : QVariant(QMetaType::fromType<int>()));
-    m_insert.addBindValue(FloatKey(e.ixAmperes));
-    m_insert.addBindValue(FloatKey(e.phiDegrees));
+    m_insert.addBindValue(Real(e.zxOhms));
+    m_insert.addBindValue(Real(e.rxOhms));
+    m_insert.addBindValue(Real(e.vxVolts));
+    m_insert.addBindValue(Real(e.rhoOhmMetres));
+    m_insert.addBindValue(Real(e.ixAmperes));
+    m_insert.addBindValue(Real(e.phiDegrees));
     m_insert.addBindValue(Real(e.f1Hz));
     m_insert.addBindValue(Real(e.f2Hz));
     m_insert.addBindValue(Optional(e.recordNumber, QMetaType::fromType<int>()));
     m_insert.addBindValue(Optional(e.entryKey, QMetaType::fromType<qint64>()));
-    m_insert.addBindValue(ExactValuesText(values));
     if (!m_insert.exec()) {
         return Failure(kWriteFailed, m_insert.lastError());
     }

@@ -45,14 +45,14 @@ enum class EntryColumn {
     F2,
     RecordNumber,
     EntryKey,
-    ExactValues,
+    ExactValues,  // version 3 only
 };
 
 // The value of a column of the current row.
 QVariant ColumnValue(const QSqlQuery& q, EntryColumn column);
 
 // The select list of a measurement m with its texts (joined by EntryTextJoinsSql).
-QString EntryColumnsSql();
+QString EntryColumnsSql(ArchiveEngine engine);
 // The joins of the three texts of a measurement m (aliases d, t and l).
 QString EntryTextJoinsSql();
 
@@ -63,7 +63,13 @@ ArchiveEntry EntryWithValues(const QSqlQuery& q, ArchiveEntry e, const RowValues
 // A row of the current layout.
 ArchiveEntry EntryOf(const QSqlQuery& q);
 
-// Times are kept as seconds since 1970.
+// Times pass between the program and the archive as seconds since 1970 (the instrument's
+// wall clock read as UTC). A server keeps them as timestamp (the instrument's date) and
+// timestamptz (the PC's time): these are the SQL of a parameter given in seconds, and of a
+// column read as seconds.
+QString InstrumentTimeParameter(ArchiveEngine engine);
+QString PcTimeParameter(ArchiveEngine engine);
+QString SecondsOfColumn(ArchiveEngine engine, const QString& column);
 QVariant SecondsOf(const QDateTime& time);
 QDateTime TimeOfSeconds(const QVariant& v);
 // SQLite keeps no NaN: it is stored as NULL, and NULL reads back as NaN.

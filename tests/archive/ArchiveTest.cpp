@@ -246,12 +246,12 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
 TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
     ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
-    EXPECT_EQ(m_archive->SchemaVersion(), 3);
+    EXPECT_EQ(m_archive->SchemaVersion(), kArchiveVersion);
     m_archive.reset();
 
     m_archive = OpenArchive(m_target);
     ASSERT_TRUE(m_archive);
-    EXPECT_EQ(m_archive->SchemaVersion(), 3);
+    EXPECT_EQ(m_archive->SchemaVersion(), kArchiveVersion);
     EXPECT_EQ(m_archive->Count(), 1);
 
     {
@@ -288,10 +288,22 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
-        const std::vector<QStringList> migrations = ArchiveMigrations(ArchiveEngine::SQLite);
-        for (const QString& statement : migrations.front()) {
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        // Version 1 as it was made.
+        for (const char* statement : {
+                 "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                 "CREATE TABLE measurement (id INTEGER PRIMARY KEY, source SMALLINT NOT NULL,"
+                 " measured_at BIGINT, pc_time BIGINT NOT NULL, device_number TEXT NOT NULL,"
+                 " tester TEXT NOT NULL, location TEXT NOT NULL, test_item SMALLINT NOT NULL,"
+                 " current_code SMALLINT NOT NULL, mode_code SMALLINT NOT NULL,"
+                 " frequency_code SMALLINT, spacing_code SMALLINT, distance_a INTEGER,"
+                 " distance_b INTEGER, zx_ohm DOUBLE PRECISION, rx_ohm DOUBLE PRECISION,"
+                 " vx_volt DOUBLE PRECISION, rho_ohm_m DOUBLE PRECISION,"
+                 " ix_ampere DOUBLE PRECISION, phi_degree DOUBLE PRECISION,"
+                 " f1_hz DOUBLE PRECISION, f2_hz DOUBLE PRECISION, record_number SMALLINT,"
+                 " entry_key BIGINT UNIQUE)",
+                 "CREATE INDEX measurement_measured_at ON measurement (measured_at, id)",
+             }) {
+            ASSERT_TRUE(q.exec(QString::fromLatin1(statement))) << statement;
         }
         ASSERT_TRUE(q.exec("INSERT INTO schema_version VALUES (1)"));
         ASSERT_TRUE(
@@ -305,7 +317,7 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
 
     auto archive = OpenArchive(file);
     ASSERT_TRUE(archive);
-    EXPECT_EQ(archive->SchemaVersion(), 3);
+    EXPECT_EQ(archive->SchemaVersion(), kArchiveVersion);
     const auto rows = Rows(archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].zxOhms, 1.5);
@@ -317,7 +329,8 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     while (q.next()) {
         indexes << q.value(0).toString();
     }
-    EXPECT_EQ(indexes, QStringList{QStringLiteral("measurement_browse")});
+    EXPECT_EQ(indexes, (QStringList{QStringLiteral("measurement_browse"),
+                                    QStringLiteral("measurement_zx")}));
 }
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
