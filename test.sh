@@ -18,6 +18,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
+step "layering: every folder includes only what it may use"
+tools/check-includes.sh
+
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
@@ -25,7 +28,7 @@ cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-step "tests as an ordinary user: serial, protocol, platform, application, export and quorix-cli"
+step "tests as an ordinary user: serial, settings, protocol, screens, platform, application, export and quorix-cli"
 # Operators are not root: root may open any device and ignores exclusive use, which would
 # hide exactly what they meet. Run as root (CI), this stage makes its own user.
 if [ "$(id -u)" -eq 0 ]; then
@@ -51,7 +54,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "subdirs(\"$root/build\")" >"$unpriv/CTestTestfile.cmake"
     chown -R "$tester" "$unpriv"
     runuser -u "$tester" -- env HOME="$unpriv" TMPDIR=/tmp \
-        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|protocol|platform|app|export|cli'
+        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|settings|protocol|screens|platform|app|export|cli'
 else
     echo "already running as $(id -un): the tests above ran unprivileged"
 fi
@@ -64,11 +67,11 @@ step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
     'ctest --test-dir build --output-on-failure -L archive &&
      ctest --test-dir build --output-on-failure -R ArchiveServer'
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, protocol, simulator and quorix-cli tests"
+step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, settings, protocol, screens, simulator and quorix-cli tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined \
     -DQUORIX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|protocol|sim|cli'
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'serial|settings|protocol|screens|sim|cli'
 
 step "ThreadSanitizer: Qt-free tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=thread -DQUORIX_WITH_QT=OFF \

@@ -135,5 +135,8 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
         }
         pOptions->strLogLevel = value;
     }
+    if (parser.isSet(archive)) {
+        pOptions->strArchive = parser.value(archive);
+    }
     return result;
 }

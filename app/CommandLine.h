@@ -11,6 +11,7 @@ struct StartOptions {
     QString strDevice;         // --port DEVICE (a path)
     std::optional<int> nBaud;  // --baud N
     QString strLogLevel;       // --log-level LEVEL
+    QString strArchive;        // --archive TARGET
 };
 
 enum class CommandLinePass {

@@ -12,18 +12,18 @@
 #include <QUrl>
 #include <vector>
 
-#include "app/AboutDlg.h"
-#include "app/AppIcons.h"
-#include "app/ArchiveController.h"
-#include "app/ComDlg.h"
-#include "app/HelpDocument.h"
-#include "app/PortSettings.h"
 #include "app/Resource.h"
+#include "app/archive/ArchiveController.h"
+#include "app/dialogs/AboutDlg.h"
+#include "app/dialogs/ComDlg.h"
+#include "app/dialogs/HelpDocument.h"
 #include "archive/ArchiveKeeper.h"
 #include "console/QuorixView.h"
 #include "export/PrintJob.h"
 #include "export/RecordFile.h"
+#include "platform/AppIcons.h"
 #include "platform/MessageBox.h"
+#include "settings/PortSettings.h"
 
 namespace {
 struct ToolBarEntry {
@@ -426,7 +426,7 @@ void CMainFrame::OnSettings() {
         }
         return;
     }
-    CComDlg dlg(this);
+    CComDlg dlg(this, this);
     dlg.exec();
 }
 
@@ -575,13 +575,15 @@ void CMainFrame::OnTestProgress(std::span<const uint8_t> payload, int count) {
 void CMainFrame::OnTestResult(std::span<const uint8_t> payload) {
     ToView(&CResponseHandler::OnTestResult, payload);
     if (m_pArchive != nullptr) {
-        m_pArchive->OnTestResult(payload);
+        m_pArchive->OnTestResult(payload, m_pConsole != nullptr ? m_pConsole->LastRunConditions()
+                                                                : CQuorixView::RunConditions{});
     }
 }
 
 void CMainFrame::SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper) {
     delete m_pArchive;
-    m_pArchive = pKeeper ? new CArchiveController(this, std::move(pKeeper)) : nullptr;
+    m_pArchive = pKeeper ? new CArchiveController(this, m_strAppDir, m_pConsole, std::move(pKeeper))
+                         : nullptr;
 }
 
 void CMainFrame::OnPowerError(uint8_t p0) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dialogs/ComDlg.h"
 #include "platform/UiBridge.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseHandler.h"
@@ -34,7 +35,10 @@ QString FormatPortOpenedText(int nPort, int nBaud);
 // The port could not be opened because another program holds it; names the device.
 QString FormatPortInUseText(int nPort, const std::string& strDevice);
 
-class CMainFrame : public QMainWindow, public CPortOwner, public CResponseHandler {
+class CMainFrame : public QMainWindow,
+                   public CPortOwner,
+                   public CResponseHandler,
+                   public CComDlgHost {
     Q_OBJECT
 public:
     // Opens port nPort at nBaud once the window is built; strAppDir is where the settings
@@ -49,15 +53,15 @@ public:
     QString GetToolBarButtonText(int nIndex) const;
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     // Shows the newly opened port in the port pane.
-    void ReportPortOpened(int nPort, int nBaud);
+    void ReportPortOpened(int nPort, int nBaud) override;
     // Tells the operator that port nPort is held by another program, when that is why the
     // last open failed; false (and nothing shown) otherwise.
-    bool ReportPortInUse(int nPort);
+    bool ReportPortInUse(int nPort) override;
     // The port and rate opened last (COM1 and 9600 before any): the settings dialog offers
     // them again.
-    int GetPortInUse() const { return m_nPortInUse; }
-    int GetBaudInUse() const { return m_nBaudInUse; }
-    const std::string& GetAppDir() const { return m_strAppDir; }
+    int GetPortInUse() const override { return m_nPortInUse; }
+    int GetBaudInUse() const override { return m_nBaudInUse; }
+    const std::string& GetAppDir() const override { return m_strAppDir; }
     // The handler that responses are forwarded to: the console view, or a test's recorder.
     CResponseHandler* GetView() const { return m_pView; }
     void SetView(CResponseHandler* pView) { m_pView = pView; }

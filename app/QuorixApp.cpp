@@ -5,12 +5,12 @@
 #include <QScreen>
 #include <QStringList>
 
-#include "app/ArchiveLocation.h"
 #include "app/MainFrame.h"
-#include "app/PortSettings.h"
 #include "archive/ArchiveKeeper.h"
 #include "platform/MessageBox.h"
 #include "serial/PortMap.h"
+#include "settings/ArchiveLocation.h"
+#include "settings/PortSettings.h"
 
 CQuorixApp::CQuorixApp(std::string strAppDir, StartOptions options)
     : m_strAppDir(std::move(strAppDir)), m_options(std::move(options)) {}
@@ -58,7 +58,8 @@ void CQuorixApp::ApplyStartOptions() {
 void CQuorixApp::OpenArchive() {
     // Without an archive the program still measures; it says once why nothing is kept.
     auto pKeeper = std::make_unique<CArchiveKeeper>(
-        ArchiveTarget(QCoreApplication::arguments(), m_strAppDir), ArchiveFolder(m_strAppDir));
+        QString::fromStdString(ArchiveTarget(m_options.strArchive.toStdString(), m_strAppDir)),
+        QString::fromStdString(ArchiveFolder(m_strAppDir)));
     // What opening has to tell (a server away, a queue sent) is shown once the window has
     // its archive.
     QStringList notices;

@@ -2,8 +2,9 @@
 // Resource and command ids of the application shell, numbered as the instrument software
 // has always numbered them.
 
-// Dialogs, menu, toolbar, icons.
-constexpr int IDD_ABOUTBOX = 100;
+#include "app/dialogs/DialogIds.h"
+
+// Menu, toolbar, icons.
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDI_CONNECT = 131;
 constexpr int IDI_SETTINGS = 132;
@@ -12,16 +13,11 @@ constexpr int IDI_PRINT = 134;
 constexpr int IDI_SAVE = 135;
 constexpr int IDI_HELP = 136;
 constexpr int IDR_TOOLBAR = 137;
-constexpr int IDD_COMDLG = 139;
 
 // Status-bar indicators.
 constexpr int ID_INDICATOR_PORT = 101;
 constexpr int ID_INDICATOR_DEVICE = 102;
 constexpr int ID_INDICATOR_TIME = 103;
-
-// Controls of the settings dialog.
-constexpr int IDC_COMBO_PORT = 1000;
-constexpr int IDC_COMBO_BAUD = 1001;
 
 // Commands.
 constexpr int ID_CONNECT = 32771;

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "app/PortSettings.h"
+#include "app/LogRouting.h"
 #include "app/QuorixApp.h"
-#include "app/SettingsLocation.h"
 #include "app/Translations.h"
 #include "platform/Logging.h"
+#include "serial/PortMap.h"
+#include "settings/PortSettings.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 void SetIdentity() {
@@ -55,7 +57,17 @@ int main(int argc, char* argv[]) {
     }
     InstallLogRouting();
     InstallQtTranslations(&application);
-    const std::string strSettingsDir = PrepareSettingsFolder();
+    // The settings folder is made now, so that the settings dialog can write there; the COM
+    // links of that dialog live in it too.
+    const std::string strSettingsDir = SettingsFolder();
+    if (!MakePrivateFolder(strSettingsDir)) {
+        qCWarning(lcApp).noquote()
+            << "cannot create the settings folder" << QString::fromStdString(strSettingsDir);
+    }
+    SetPortsDirectory(strSettingsDir);
+    qCDebug(lcApp).noquote() << "settings file"
+                             << QString::fromStdString(SettingsFilePath(strSettingsDir))
+                             << "- ports folder" << QString::fromStdString(PortsDirectory());
 
     CQuorixApp app(strSettingsDir, options);
     if (!app.InitInstance()) {

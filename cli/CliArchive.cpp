@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/ArchiveLocation.h"
-#include "app/PortSettings.h"
+#include "settings/AppDirectory.h"
+#include "settings/ArchiveLocation.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ void Notice(const QString& text) {
 }  // namespace
 
 QString DefaultArchiveTarget() {
-    return ArchiveTarget({}, GetAppDirectory());
+    return QString::fromStdString(ArchiveTarget({}, GetAppDirectory()));
 }
 
 CCliArchive::CCliArchive(const QString& target, const QString& queueFolder)
@@ -24,7 +24,8 @@ CCliArchive::CCliArchive(const QString& target, const QString& queueFolder)
 
 std::unique_ptr<CCliArchive> CCliArchive::Open(const QString& target, CliError* error) {
     const QString chosen = target.isEmpty() ? DefaultArchiveTarget() : target;
-    std::unique_ptr<CCliArchive> archive(new CCliArchive(chosen, ArchiveFolder(GetAppDirectory())));
+    std::unique_ptr<CCliArchive> archive(
+        new CCliArchive(chosen, QString::fromStdString(ArchiveFolder(GetAppDirectory()))));
     if (const ArchiveStatus opened = archive->m_keeper.Open(); !opened) {
         if (error != nullptr) {
             *error = {kExitOutput, "the archive " + chosen.toStdString() +

@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
-#include "app/PortSettings.h"
 #include "serial/PortMap.h"
+#include "settings/PortSettings.h"
+#include "settings/SettingsFolder.h"
 
 PortDefaults LoadPortDefaults() {
     PortDefaults defaults;
     // The folder the window program uses, so that the COM links its settings dialog makes
     // (USB adapters above COM20) name the same devices here.
-    const std::string dir = ChooseSettingsDirectory(GetAppDirectory(), UserSettingsDirectory());
+    const std::string dir = SettingsFolder();
     if (dir.empty()) {
         return defaults;
     }

@@ -12,9 +12,9 @@
 #include <QDateTime>
 
 #include "archive/ArchiveCsv.h"
-#include "console/RunScreens.h"
-#include "console/ValueFormat.h"
 #include "protocol/MemoCode.h"
+#include "screens/RunScreens.h"
+#include "screens/ValueFormat.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "console/Parameters.h"
+#include "screens/Parameters.h"
 
 namespace {
 

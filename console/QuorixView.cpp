@@ -16,11 +16,11 @@
 #include <cmath>
 
 #include "console/FwNumEdt.h"
-#include "console/MemoCode.h"
 #include "platform/ComboRows.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/MemoCode.h"
 
 namespace {
 

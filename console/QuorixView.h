@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/ConsoleIds.h"
-#include "console/Parameters.h"
 #include "protocol/Measurement.h"
 #include "protocol/ResponseHandler.h"
+#include "screens/Parameters.h"
 
 class CFwNumEdt;
 class CResponseReceiver;
@@ -133,10 +133,15 @@ public:
     // The receiver that owns the count of progress frames (the main window sets it); every
     // press of the start button zeroes its count.
     CResponseReceiver* m_pReceiver = nullptr;
-    // The parameter block and the three memo texts of the run started last, kept with its
-    // result in the archive.
-    ParameterBlock m_runParameters;
-    std::array<QString, 3> m_runMemo;
+    // What the run started last was: its parameter block and the three memo texts at its
+    // start. The main window hands it to the archive with the run's result.
+    struct RunConditions {
+        ParameterBlock parameters;
+        std::array<QString, 3> memo;
+    };
+    const RunConditions& LastRunConditions() const { return m_lastRun; }
+
+    RunConditions m_lastRun;
 
     // The other controls of the form.
     QComboBox* m_comboItem = nullptr;

@@ -13,10 +13,10 @@
 
 #include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
-#include "console/RunScreens.h"
-#include "console/ValueFormat.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
+#include "screens/RunScreens.h"
+#include "screens/ValueFormat.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "console/FwNumEdt.h"
-#include "console/MemoCode.h"
 #include "console/QuorixView.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/Measurement.h"
+#include "protocol/MemoCode.h"
 
 namespace {
 QString ConfirmationText(MemoField field) {

@@ -11,9 +11,9 @@
 
 #include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
-#include "console/RunScreens.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
+#include "screens/RunScreens.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void CQuorixView::OnStartMeasurement() {
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
-        m_runParameters = tp.Block();
-        m_runMemo = {m_editDevice->text(), m_editTester->text(), m_editLocation->text()};
+        m_lastRun = {tp.Block(),
+                     {m_editDevice->text(), m_editTester->text(), m_editLocation->text()}};
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->StartTest(tp.item, tp.current, tp.mode, tp.frequency, tp.spacing, tp.a,
                                      tp.b);

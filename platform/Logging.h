@@ -14,9 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcFrames)
 Q_DECLARE_LOGGING_CATEGORY(lcPrint)
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 
-// Routes the log of the Qt-free libraries (serial/Log.h) to quorix.serial and quorix.frames.
-void InstallLogRouting();
-
 // The levels --log-level takes, lowest first.
 QStringList LogLevelNames();
 // Turns the quorix.* categories on from that level up: "debug", "info", "warning" (the

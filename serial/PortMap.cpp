@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/AppDirectory.h"
-
 namespace {
 std::string g_strPortsDir;
 std::map<int, std::string> g_portDevices;
@@ -33,11 +31,8 @@ std::string PortsDirectory() {
     if (const char* env = std::getenv("QUORIX_PORTS_DIR"); env != nullptr && *env != '\0') {
         return WithoutTrailingSlashes(env);
     }
-    if (!g_strPortsDir.empty()) {
-        return g_strPortsDir;
-    }
-    const std::string exeDir = GetAppDirectory();
-    return exeDir.empty() ? "." : WithoutTrailingSlashes(exeDir);
+    // Every program sets the folder of its settings file at start; until then, the current one.
+    return g_strPortsDir.empty() ? "." : g_strPortsDir;
 }
 
 namespace {

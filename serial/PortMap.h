@@ -2,7 +2,7 @@
 // The port map: how a COM port number becomes a device on this system.
 //
 // The ports folder is the one the program sets (the folder of its settings file), else the
-// folder of the executable; the environment variable QUORIX_PORTS_DIR overrides both. An
+// current folder; the environment variable QUORIX_PORTS_DIR overrides both. An
 // entry comN there (normally a symbolic link to a tty) names the device of port N; without
 // one, port N is /dev/ttyS(N-1). A device given for one port for this run only (the command
 // line's --port DEVICE) comes before all of these.
@@ -22,7 +22,7 @@ std::string PortName(int nPort);
 
 // The ports folder, without a trailing slash.
 std::string PortsDirectory();
-// Sets the ports folder (empty: the executable's folder again). Call it before any port
+// Sets the ports folder (empty: the current folder). Call it before any port
 // opens: the driver's thread reads it without a lock.
 void SetPortsDirectory(const std::string& strDir);
 // Port nPort is device strDevice for the rest of this run (empty: the map decides again).

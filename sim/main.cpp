@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PortSettings.h"
 #include "serial/PortMap.h"
+#include "settings/SettingsFolder.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         return Fail(error);
     }
     // The program's own ports folder, made when it is not there yet.
-    SetPortsDirectory(ChooseSettingsDirectory(GetAppDirectory(), UserSettingsDirectory()));
+    SetPortsDirectory(SettingsFolder());
     std::error_code ec;
     std::filesystem::create_directories(PortsDirectory(), ec);
     const std::filesystem::path link =

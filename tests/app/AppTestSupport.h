@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SerialDevices.h"
+#include "app/dialogs/SerialDevices.h"
 #include "platform/MessageBox.h"
 #include "tests/support/PtyPair.h"
 

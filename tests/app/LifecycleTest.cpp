@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QToolBar>
 
-#include "app/ComDlg.h"
-#include "app/DialogTemplate.h"
 #include "app/MainFrame.h"
+#include "app/dialogs/ComDlg.h"
 #include "console/FwNumEdt.h"
 #include "console/QuorixView.h"
+#include "platform/DialogTemplate.h"
 #include "protocol/DeviceLink.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -19,9 +19,9 @@
 #include <QUrl>
 #include <optional>
 
-#include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/QuorixApp.h"
+#include "app/dialogs/AboutDlg.h"
 #include "protocol/DeviceLink.h"
 #include "tests/app/AppTestSupport.h"
 

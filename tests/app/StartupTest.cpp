@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -21,14 +22,14 @@
 #include <optional>
 
 #include "app/CommandLine.h"
-#include "app/HelpDocument.h"
 #include "app/MainFrame.h"
-#include "app/ManualWindow.h"
-#include "app/PortSettings.h"
 #include "app/QuorixApp.h"
-#include "app/SettingsLocation.h"
 #include "app/Translations.h"
+#include "app/dialogs/HelpDocument.h"
+#include "app/dialogs/ManualWindow.h"
 #include "serial/PortMap.h"
+#include "settings/PortSettings.h"
+#include "settings/SettingsFolder.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct ArgsCase {
     std::optional<int> baud;
     const char* logLevel;
     const char* errorPart;  // part of the message on stderr
+    const char* archive = "";
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* os) {
@@ -66,6 +68,7 @@ TEST_P(CommandLineTest, ParsesForThisRun) {
     EXPECT_EQ(options.strDevice, QString::fromUtf8(c.device));
     EXPECT_EQ(options.nBaud, c.baud);
     EXPECT_EQ(options.strLogLevel, QString::fromUtf8(c.logLevel));
+    EXPECT_EQ(options.strArchive, QString::fromUtf8(c.archive));
     EXPECT_TRUE(result.strError.contains(QString::fromUtf8(c.errorPart)))
         << result.strError.toStdString();
     EXPECT_EQ(result.strError.isEmpty(), *c.errorPart == 0) << result.strError.toStdString();
@@ -97,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"log_level", {"--log-level", "DEBUG"}, kFinal, false, 0, {}, "", {}, "debug", ""},
         ArgsCase{
             "log_level_unknown", {"--log-level", "loud"}, kFinal, true, 2, {}, "", {}, "", "loud"},
-        // The archive option is the archive's to read; the window's parser only accepts it.
+        // The archive option is read by the one parser, in both of its forms.
         ArgsCase{"archive",
                  {"--archive", "postgresql://team@server/quorix"},
                  kFinal,
@@ -107,7 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {},
                  "",
-                 ""},
+                 "",
+                 "postgresql://team@server/quorix"},
+        ArgsCase{"archive_equals",
+                 {"--archive=/tmp/a.sqlite"},
+                 kFinal,
+                 false,
+                 0,
+                 {},
+                 "",
+                 {},
+                 "",
+                 "",
+                 "/tmp/a.sqlite"},
+        ArgsCase{
+            "archive_without_value", {"--archive"}, kFinal, true, 2, {}, "", {}, "", "archive"},
         ArgsCase{"unknown_option", {"--bogus"}, kEarly, true, 2, {}, "", {}, "", "bogus"},
         // The window system's own options pass the early look and are gone by the final one.
         ArgsCase{"qt_option_early",
@@ -163,8 +180,8 @@ TEST_F(AppFixture, CommandLinePortAndBaudOverrideTheFile) {
         int baud;
     } cases[] = {
         {{}, 5, 19200},
-        {{3, {}, 4800, {}}, 3, 4800},
-        {{{}, QStringLiteral("/dev/ttyS7"), {}, {}}, 8, 19200},
+        {{3, {}, 4800, {}, {}}, 3, 4800},
+        {{{}, QStringLiteral("/dev/ttyS7"), {}, {}, {}}, 8, 19200},
     };
     for (const auto& c : cases) {
         CQuorixApp app(AppDir(), c.options);
@@ -182,7 +199,7 @@ TEST_F(AppFixture, CommandLineDeviceIsOpenedAsTheConfiguredPort) {
     WriteFile(ConfigPath(), "4;9600");
     PtyPair served(PortsDir(), 2);  // linked as com2; the run opens its device as COM4
     const std::string device = std::filesystem::read_symlink(PortsDir() + "/com2").string();
-    CQuorixApp app(AppDir(), {{}, QString::fromStdString(device), {}, {}});
+    CQuorixApp app(AppDir(), {{}, QString::fromStdString(device), {}, {}, {}});
     ASSERT_TRUE(app.InitInstance());
     // The program's window makes LibreOffice ready once a record is shown.
     EXPECT_TRUE(app.GetMainWnd()->GetPrintPreparation());
@@ -198,10 +215,15 @@ TEST(SettingsLocation, UserFolderAgreesWithTheQtFreeRule) {
     QTemporaryDir dir;
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
-    EXPECT_EQ(UserSettingsFolder(), dir.path().toStdString() + "/quorix/");
-    EXPECT_EQ(UserSettingsFolder(), UserSettingsDirectory());
+    const auto qtFolder = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                   .toStdString() +
+               "/quorix/";
+    };
+    EXPECT_EQ(UserSettingsDirectory(), dir.path().toStdString() + "/quorix/");
+    EXPECT_EQ(UserSettingsDirectory(), qtFolder());
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(UserSettingsFolder(), UserSettingsDirectory());
+    EXPECT_EQ(UserSettingsDirectory(), qtFolder());
     qputenv("XDG_CONFIG_HOME", saved);
 }
 
@@ -212,9 +234,9 @@ TEST_F(AppFixture, UserFolderIsMadeAndReadAtTheNextStart) {
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (config.path() + QStringLiteral("/new")).toLocal8Bit());
     // The test program's own folder holds no Config.ini: the user's folder is used.
-    const std::string dir = PrepareSettingsFolder();
+    const std::string dir = SettingsFolder();
+    ASSERT_TRUE(MakePrivateFolder(dir));
     qputenv("XDG_CONFIG_HOME", saved);
-    SetPortsDirectory("");
     ASSERT_EQ(dir, config.path().toStdString() + "/new/quorix/");
     ASSERT_TRUE(QDir(QString::fromStdString(dir)).exists());
 

@@ -37,10 +37,18 @@ TEST(PortMap, LinkInPortsFolderNamesTheDeviceElseTtyS) {
     }
 }
 
-TEST(PortMap, PortsFolderDefaultsToTheExecutablesFolder) {
+// The programs set the folder of their settings file at start (the settings library knows
+// which); the driver itself knows no other folder than the current one.
+TEST(PortMap, PortsFolderIsTheOneSetElseTheCurrentFolder) {
     unsetenv("QUORIX_PORTS_DIR");
-    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
-    EXPECT_EQ(PortsDirectory(), exe.parent_path().string());
+    EXPECT_EQ(PortsDirectory(), ".");
+    SetPortsDirectory("/home/op/.config/quorix/");
+    EXPECT_EQ(PortsDirectory(), "/home/op/.config/quorix");
+    setenv("QUORIX_PORTS_DIR", "/tmp/ports/", 1);
+    EXPECT_EQ(PortsDirectory(), "/tmp/ports");
+    unsetenv("QUORIX_PORTS_DIR");
+    SetPortsDirectory("");
+    EXPECT_EQ(PortsDirectory(), ".");
 }
 
 TEST(PortMap, DeviceIsFoundUnderTheNumberThatReachesIt) {

@@ -1,0 +1,223 @@
+#include "screens/RunScreens.h"
+
+#include <cctype>
+
+#include "screens/ValueFormat.h"
+
+namespace {
+
+// A status screen that carries the run header as its first line.
+std::string WithHeader(std::string_view header, std::string_view rest) {
+    std::string text(header);
+    text += rest;
+    return text;
+}
+
+}  // namespace
+
+std::string TitleScreenText() {
+    return "\r\n\r\n\r\n       viroder\r\n           测试仪";
+}
+
+std::string FormatRunHeader(std::string_view item, std::string_view current,
+                            std::string_view mode) {
+    std::string text = "     ";
+    text += item;
+    text += '/';
+    text += current;
+    text += '/';
+    text += mode;
+    return text;
+}
+
+std::string PowerRampScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n        电源升压中\r\n          请稍候\r\n           ……\r\n\r\n"
+                      "     测试中请注意安全！");
+}
+
+std::string PowerCommFailureScreen() {
+    return "\r\n\r\n\r\n       电源通信失败\r\n   请将仪器关机重启！";
+}
+
+std::string TestPreparingScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n        测试准备中\r\n          请稍候\r\n           ……\r\n\r\n"
+                      "     测试中请注意安全！");
+}
+
+std::string SamplingCommFailureScreen() {
+    return "\r\n\r\n       采样通信失败\r\n   请将仪器关机重启！";
+}
+
+std::string PowerOutputScreen(std::string_view header) {
+    return WithHeader(header,
+                      "\r\n\r\n         电源输出中\r\n         请注意安全\r\n            ……\r\n\r\n"
+                      "   按关闭电源按钮结束测试！");
+}
+
+std::string PowerErrorScreen(uint8_t code) {
+    if (code < 0xb0 || code > 0xbc) {
+        return {};
+    }
+    const bool restart = code == 0xb5 || code == 0xba;
+    char hex[3] = {"0123456789abcdef"[code >> 4], "0123456789abcdef"[code & 0x0f], '\0'};
+    std::string text = "\r\n\r\n          电源错误\r\n          ErrCode:0x";
+    text += hex;
+    text += restart ? "\r\n          请将仪器关机重启！" : "\r\n          请重新测试！";
+    return text;
+}
+
+std::string SwitchingPowerOffScreen() {
+    return "\r\n\r\n\r\n     正在关闭电源，请稍候";
+}
+std::string ConnectionLostScreen() {
+    return "\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成";
+}
+std::string PrintingScreen() {
+    return "\r\n\r\n\r\n    正在打印，请稍候……";
+}
+std::string PrintedScreen() {
+    return "\r\n\r\n\r\n         打印结束";
+}
+std::string SavingScreen() {
+    return "\r\n\r\n\r\n    正在保存，请稍候……";
+}
+std::string SavedScreen() {
+    return "\r\n\r\n\r\n         保存完毕";
+}
+
+std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count) {
+    const double current = TruncateToTenth(sample.currentAmperes);
+    const double frequency = TruncateToTenth(sample.frequencyHz);
+    const float ohms = sample.ImpedanceOhms();
+
+    std::string text(header);
+    text += "\r\n\r\n\r\n     测试中……";
+    text += std::to_string(5LL * count);
+    text += "%\r\n\r\n    测试电流：";
+    text += FormatFixed(current, 1);
+    text += "A\r\n    测试频率：";
+    text += FormatFixed(frequency, 1);
+    text += "Hz\r\n    试品阻抗：";
+    text += FormatProgressImpedance(ohms);
+    text += "\r\n\r\n    测试中请注意安全！";
+    return text;
+}
+
+std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
+    return ProgressScreen(header, DecodeProgress({payload, kProgressPayloadSize}).value(), count);
+}
+
+std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
+                         std::optional<FrequencyPair> nominal) {
+    const float zx = result.ZxOhms();
+    const float rx = result.RxOhms();
+    const FrequencyLabels labels = FormatFrequencyLabel(nominal);
+
+    constexpr std::string_view kBreak = "\r\n         ";  // line end and nine blanks
+    std::string text(header);
+    text += "\r\n";
+    text += kBreak;
+    text += FormatImpedance("Rx", rx);
+    text += kBreak;
+    text += FormatImpedance("Zx", zx);
+    text += kBreak;
+    text += resistivity ? FormatResistivity(result.voltageOrResistivity)
+                        : FormatVoltage(result.voltageOrResistivity);
+    text += kBreak;
+    text += FormatCurrent(result.ixAmperes);
+    text += kBreak;
+    text += FormatPhase(result.phiDegrees);
+    text += kBreak;
+    text += "f1=" + labels.f1;
+    text += kBreak;
+    text += "f2=" + labels.f2;
+    text += "\r\n\r\n    ";
+    text += FormatDateTime(result.date);
+    return text;
+}
+
+std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
+                         std::optional<FrequencyPair> nominal) {
+    return ResultScreen(header, DecodeResult({payload, kResultPayloadSize}).value(), resistivity,
+                        nominal);
+}
+
+std::string HistoryCounterText(uint8_t stored) {
+    const char digits[4] = {static_cast<char>('0' + stored / 100),
+                            static_cast<char>('0' + stored / 10 % 10),
+                            static_cast<char>('0' + stored % 10), '\0'};
+    return std::string("可存100条     已用") + digits + "条";
+}
+
+std::string HistoryRowNumber(uint8_t number) {
+    return std::to_string(number);
+}
+
+std::string HistoryHelpScreen() {
+    return "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n      当前条历史数据"
+           "\r\n\r\n      单击鼠标右键删除\r\n      当前条历史数据";
+}
+
+std::string HistoryClearedScreen() {
+    return "\r\n\r\n\r\n     下位机历史数据已清空";
+}
+
+uint8_t ParseRecordNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulated modulo 256: only the low eight bits travel, and no digit string overflows.
+    unsigned value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = (value * 10 + static_cast<unsigned>(text[i] - '0')) & 0xffu;
+        ++i;
+    }
+    if (negative) {
+        value = (0x100u - value) & 0xffu;
+    }
+    return static_cast<uint8_t>(value);
+}
+
+std::string TestItemName(uint8_t code) {
+    return TestItemName(static_cast<TestItem>(code));
+}
+
+std::string RecordScreen(const StoredRecord& record, std::string_view recordTime) {
+    const std::string item = TestItemName(record.item);
+    const std::string current = std::to_string(CurrentAmperes(record.current)) + "A";
+    const std::string mode = record.IsSingleFrequency() ? "单频" : "双频";
+
+    constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
+    std::string text = FormatRunHeader(item, current, mode);
+    text += "\r\n";
+    text += kBreak;
+    text += FormatImpedance("Rx", record.RxOhms());
+    text += kBreak;
+    text += FormatImpedance("Zx", record.ZxOhms());
+    text += kBreak;
+    text += record.IsResistivity() ? FormatResistivity(record.voltageOrResistivity)
+                                   : FormatVoltage(record.voltageOrResistivity);
+    text += kBreak;
+    text += FormatCurrent(record.ixAmperes);
+    text += kBreak;
+    text += FormatPhase(record.phiDegrees);
+    text += kBreak;
+    text += "f1=" + FormatFixed(record.F1Hz(), 2) + "Hz";
+    text += kBreak;
+    text += "f2=" + FormatFixed(record.F2Hz(), 2) + "Hz";
+    text += "\r\n\r\n    ";
+    text += recordTime;
+    return text;
+}
+
+std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
+    return RecordScreen(DecodeRecord({payload, kRecordPayloadSize}).value(), recordTime);
+}
