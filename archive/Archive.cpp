@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 #include <atomic>
 
 #include "archive/ArchiveConnection.h"
@@ -44,6 +46,21 @@ QString ArchiveFileIn(const QString& folder) {
 bool IsPostgresTarget(const QString& target) {
     return target.startsWith(QStringLiteral("postgresql://")) ||
            target.startsWith(QStringLiteral("postgres://"));
+}
+
+QString ShownArchiveTarget(const QString& target) {
+    if (!IsPostgresTarget(target)) {
+        return target;
+    }
+    QUrl url(target);
+    if (!url.isValid()) {
+        return QStringLiteral("postgresql://（无效地址）");
+    }
+    // A password among the query items goes too.
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString(QUrl::RemovePassword);
 }
 
 CArchive::CArchive(ArchiveEngine engine, QString target, QString connection)

@@ -107,3 +107,5 @@ private:
 QString ArchiveFileIn(const QString& folder);
 // True for a postgresql:// or postgres:// target.
 bool IsPostgresTarget(const QString& target);
+// The target as it may be printed or shown: a server's URL without its password.
+QString ShownArchiveTarget(const QString& target);

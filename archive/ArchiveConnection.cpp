@@ -1,28 +1,74 @@
 #include "archive/ArchiveConnection.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFailure.h"
 
 namespace {
 
-// postgresql://user:password@host:port/database?host=/socket/folder
+// The libpq connection parameters a URL's query may carry besides host.
+constexpr const char* kConnectionParameters[] = {
+    "sslmode", "sslrootcert", "sslcert", "sslkey", "application_name", "connect_timeout", "options",
+};
+
+// A value in libpq's key='value' syntax.
+QString Quoted(QString value) {
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// postgresql://user@host:port/database?host=/socket/folder&sslmode=verify-full&...
 ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
     const QUrl url(target);
     if (!url.isValid()) {
         return Failure(QStringLiteral("数据库地址无效"), url.errorString(), ArchiveFault::Refused);
     }
-    const QUrlQuery query(url);
     QString host = url.host();
-    if (query.hasQueryItem(QStringLiteral("host"))) {
-        host = query.queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded);
+    QStringList options;
+    bool timeoutGiven = false;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        if (key == QLatin1String("host")) {
+            host = value;
+            continue;
+        }
+        const bool known =
+            std::any_of(std::begin(kConnectionParameters), std::end(kConnectionParameters),
+                        [&key](const char* name) { return key == QLatin1String(name); });
+        if (!known) {
+            return Failure(
+                QStringLiteral("档案地址中的参数 %1 不认识").arg(key),
+                QStringLiteral("可用的参数：host、sslmode、sslrootcert、sslcert、sslkey、"
+                               "application_name、connect_timeout、options；密码请写在 "
+                               "~/.pgpass 或 PGPASSWORD 中"),
+                ArchiveFault::Refused);
+        }
+        // Qt SQL separates its options with semicolons.
+        if (value.contains(QLatin1Char(';'))) {
+            return Failure(QStringLiteral("档案地址中的参数 %1 不能含有分号").arg(key), {},
+                           ArchiveFault::Refused);
+        }
+        options << key + QLatin1Char('=') + Quoted(value);
+        timeoutGiven = timeoutGiven || key == QLatin1String("connect_timeout");
+    }
+    if (!timeoutGiven) {
+        options << QStringLiteral("connect_timeout=5");
     }
     db.setHostName(host);
     if (url.port() > 0) {
@@ -35,14 +81,45 @@ ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
     db.setDatabaseName(database);
     db.setUserName(url.userName(QUrl::FullyDecoded));
     db.setPassword(url.password(QUrl::FullyDecoded));
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+    return {};
+}
+
+// The archive's folder, made private (0700) when the archive makes it, and its file, private
+// (0600) whenever the archive holds it: measurements and the queue are the user's own. SQLite
+// gives its log files the mode of the file.
+ArchiveStatus PrivateFile(const QFileInfo& file) {
+    const QString folder = file.absolutePath();
+    if (!QFileInfo::exists(folder)) {
+        const QByteArray path = QFile::encodeName(folder);
+        if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+            (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
+            return Failure(QStringLiteral("无法创建文件夹 %1").arg(folder));
+        }
+    }
+    // Never through a link another user planted; an existing file of ours is made private.
+    const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        return Failure(QStringLiteral("无法打开档案文件 %1").arg(file.absoluteFilePath()),
+                       QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0) {
+        ::fchmod(fd, info.st_mode & 0700);
+    }
+    ::close(fd);
+    if (!regular) {
+        return Failure(QStringLiteral("%1 不是普通文件").arg(file.absoluteFilePath()));
+    }
     return {};
 }
 
 ArchiveStatus ConfigureSqlite(QSqlDatabase& db, const QString& target) {
     const QFileInfo file(target);
-    if (!QDir().mkpath(file.absolutePath())) {
-        return Failure(QStringLiteral("无法创建文件夹 %1").arg(file.absolutePath()));
+    if (const ArchiveStatus made = PrivateFile(file); !made) {
+        return made;
     }
     db.setDatabaseName(file.absoluteFilePath());
     // Another program holding the file waits a while rather than failing at once.
@@ -57,10 +134,10 @@ ArchiveStatus SetUpSqlite(const QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
         q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
-        return Failure(QStringLiteral("无法启用预写日志"), q.lastError().text());
+        return Failure(QStringLiteral("无法启用预写日志"), q.lastError());
     }
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
-        return Failure(q.lastError().text());
+        return Failure({}, q.lastError());
     }
     return {};
 }
@@ -80,7 +157,8 @@ ArchiveStatus OpenConnection(const QString& name, const QString& target, Archive
         return configured;
     }
     if (!db.open()) {
-        return Failure(db.lastError().text());
+        const ArchiveError error = Failure({}, db.lastError());
+        return Failure(FaultText(error.fault), error.text, error.fault);
     }
     return postgres ? ArchiveStatus() : SetUpSqlite(db);
 }

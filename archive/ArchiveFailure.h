@@ -14,3 +14,7 @@ ArchiveError Failure(const QString& what, const QString& detail = {},
 
 // A failure of a statement or a connection: the kind from the error.
 ArchiveError Failure(const QString& what, const QSqlError& error);
+
+// What a kind of failure means for the operator, in a sentence (empty for the kinds whose
+// detail says it all).
+QString FaultText(ArchiveFault fault);

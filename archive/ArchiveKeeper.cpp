@@ -1,11 +1,69 @@
 #include "archive/ArchiveKeeper.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
 
 #include "archive/ArchiveFailure.h"
 
 namespace {
+
 constexpr int kQueueChunk = 500;
+constexpr const char* kQueuePrefix = "archive-queue-";
+
+// Which server a queue file belongs to, kept inside it for listing (without a password).
+ArchiveStatus MarkQueue(const CArchive& queue, const QString& server) {
+    QSqlQuery q(QSqlDatabase::database(queue.ConnectionName(), false));
+    // A power cut must not take the last queued measurements with it.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS queue_server (server TEXT NOT NULL)")) ||
+        !q.exec(QStringLiteral("SELECT COUNT(*) FROM queue_server")) || !q.next()) {
+        return Failure(QStringLiteral("无法打开本机暂存档案"), q.lastError());
+    }
+    if (q.value(0).toInt() == 0) {
+        q.prepare(QStringLiteral("INSERT INTO queue_server (server) VALUES (?)"));
+        q.addBindValue(server);
+        if (!q.exec()) {
+            return Failure(QStringLiteral("无法打开本机暂存档案"), q.lastError());
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString QueueFileFor(const QString& folder, const QString& target) {
+    const QByteArray digest =
+        QCryptographicHash::hash(ShownArchiveTarget(target).toUtf8(), QCryptographicHash::Sha256);
+    return QDir(folder).filePath(QString::fromLatin1(kQueuePrefix) +
+                                 QString::fromLatin1(digest.toHex().left(16)) +
+                                 QStringLiteral(".sqlite"));
+}
+
+std::vector<WaitingQueue> WaitingQueues(const QString& folder) {
+    std::vector<WaitingQueue> waiting;
+    const QStringList files = QDir(folder).entryList(
+        {QString::fromLatin1(kQueuePrefix) + QStringLiteral("*.sqlite")}, QDir::Files);
+    for (const QString& name : files) {
+        ArchiveResult<std::unique_ptr<CArchive>> queue =
+            CArchive::Open(QDir(folder).filePath(name));
+        if (!queue) {
+            continue;
+        }
+        const ArchiveResult<qint64> count = (*queue)->Count();
+        QSqlQuery q(QSqlDatabase::database((*queue)->ConnectionName(), false));
+        if (!count || *count == 0 || !q.exec(QStringLiteral("SELECT server FROM queue_server")) ||
+            !q.next()) {
+            continue;
+        }
+        waiting.push_back({q.value(0).toString(), *count});
+    }
+    std::sort(waiting.begin(), waiting.end(),
+              [](const WaitingQueue& a, const WaitingQueue& b) { return a.count > b.count; });
+    return waiting;
 }
 
 CArchiveKeeper::CArchiveKeeper(QString target, QString queueFolder)
@@ -24,10 +82,11 @@ ArchiveStatus CArchiveKeeper::OpenQueue() {
         return {};
     }
     ArchiveResult<std::unique_ptr<CArchive>> queue =
-        CArchive::Open(QDir(m_queueFolder).filePath(QStringLiteral("archive-queue.sqlite")));
-    if (!queue) {
-        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(queue.ErrorText()));
-        return Failure(QStringLiteral("无法打开本机暂存档案"), queue.ErrorText());
+        CArchive::Open(QueueFileFor(m_queueFolder, m_target));
+    ArchiveStatus marked = queue ? MarkQueue(**queue, ShownTarget()) : ArchiveStatus(queue.Error());
+    if (!marked) {
+        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(marked.ErrorText()));
+        return marked;
     }
     m_pQueue = std::move(*queue);
     return {};
@@ -35,21 +94,30 @@ ArchiveStatus CArchiveKeeper::OpenQueue() {
 
 ArchiveStatus CArchiveKeeper::Open() {
     ArchiveResult<std::unique_ptr<CArchive>> archive = CArchive::Open(m_target);
-    if (archive) {
-        m_pArchive = std::move(*archive);
-    }
     if (!IsServer()) {
-        return archive ? ArchiveStatus() : ArchiveStatus(archive.Error());
+        if (!archive) {
+            return archive.Error();
+        }
+        m_pArchive = std::move(*archive);
+        return {};
     }
-    // A server archive always has its queue at hand: entries of an earlier outage may wait.
-    if (const ArchiveStatus queue = OpenQueue(); !queue) {
-        return m_pArchive ? ArchiveStatus() : queue;
+    // Only a server that cannot be reached is waited for.
+    if (!archive && archive.Fault() != ArchiveFault::ServerAway) {
+        return archive.Error();
     }
-    if (!m_pArchive) {
+    // A server archive has its queue at hand: entries of an earlier outage may wait.
+    const ArchiveStatus queue = OpenQueue();
+    if (!archive) {
+        if (!queue) {
+            return queue;
+        }
         GoOffline(archive.ErrorText());
         return {};
     }
-    (void)SendQueue();
+    m_pArchive = std::move(*archive);
+    if (queue) {
+        (void)SendQueue();
+    }
     return {};
 }
 
@@ -59,9 +127,9 @@ void CArchiveKeeper::GoOffline(const QString& why) {
         return;
     }
     m_bOffline = true;
-    Notice(
-        QStringLiteral("与档案服务器的连接已断开（%1）。\n测量先保存在本机，连接恢复后自动上传。")
-            .arg(why.trimmed()));
+    Notice(QStringLiteral(
+               "与档案服务器 %1 的连接已断开（%2）。\n测量先保存在本机，连接恢复后自动上传。")
+               .arg(ShownTarget(), why.trimmed()));
 }
 
 ArchiveResult<qint64> CArchiveKeeper::Pending() {
@@ -77,24 +145,40 @@ ArchiveStatus CArchiveKeeper::Keep(ArchiveEntry& entry) {
 
 ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::KeepAll(
     std::vector<ArchiveEntry>& entries) {
-    const auto counts = [&entries](int added) {
-        return BatchResult{added, static_cast<int>(entries.size()) - added};
-    };
+    std::optional<ArchiveError> refusal;
     if (m_pArchive) {
         const ArchiveResult<int> added = m_pArchive->InsertAll(entries);
         if (added) {
-            return counts(*added);
+            return BatchResult{*added, static_cast<int>(entries.size()) - *added, 0, {}};
         }
-        if (!IsServer() || m_pArchive->IsUsable()) {
-            // The archive is there but refused the write: nothing to fall back on.
+        if (!IsServer()) {
             Notice(QStringLiteral("测量未能存入档案：%1").arg(added.ErrorText()));
             return added.Error();
         }
-        GoOffline(added.ErrorText());
+        if (added.Fault() == ArchiveFault::ServerAway || !m_pArchive->IsUsable()) {
+            GoOffline(added.ErrorText());
+        } else {
+            // Reachable, but it refused (a privilege, a constraint): kept here, not lost.
+            refusal = added.Error();
+        }
     }
     if (!IsServer()) {
         return Failure(QStringLiteral("测量未能存入档案"));
     }
+    ArchiveResult<BatchResult> queued = QueueAll(entries);
+    if (queued && refusal) {
+        queued->refusal = refusal;
+        const ArchiveResult<qint64> waiting = Pending();
+        Notice(QStringLiteral(
+                   "档案服务器 %1 拒绝写入（%2）。\n%3 条测量保存在本机，等待上传到该服务器。")
+                   .arg(ShownTarget(), refusal->text)
+                   .arg(waiting ? *waiting : queued->queued));
+    }
+    return queued;
+}
+
+ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::QueueAll(
+    std::vector<ArchiveEntry>& entries) {
     if (const ArchiveStatus queue = OpenQueue(); !queue) {
         return queue.Error();
     }
@@ -107,7 +191,7 @@ ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::KeepAll(
         Notice(QStringLiteral("测量未能存入本机暂存档案：%1").arg(queued.ErrorText()));
         return queued.Error();
     }
-    return counts(*queued);
+    return BatchResult{0, static_cast<int>(entries.size()) - *queued, *queued, {}};
 }
 
 ArchiveStatus CArchiveKeeper::SendQueue() {
@@ -136,11 +220,12 @@ ArchiveStatus CArchiveKeeper::SendQueue() {
         // The server commits first; a program stopped between the two steps sends the chunk
         // again next time, and the entry keys let the server skip what it has.
         if (const ArchiveResult<int> added = m_pArchive->InsertAll(*chunk); !added) {
-            if (!m_pArchive->IsUsable()) {
+            if (added.Fault() == ArchiveFault::ServerAway || !m_pArchive->IsUsable()) {
                 m_bOffline = false;  // it was back a moment: a new outage, told again
                 GoOffline(added.ErrorText());
             } else {
-                Notice(QStringLiteral("暂存的测量未能上传：%1").arg(added.ErrorText()));
+                Notice(QStringLiteral("暂存的测量未能上传到 %1：%2")
+                           .arg(ShownTarget(), added.ErrorText()));
             }
             return added.Error();
         }
@@ -171,5 +256,8 @@ ArchiveStatus CArchiveKeeper::Reconnect() {
         return archive.Error();
     }
     m_pArchive = std::move(*archive);
+    if (const ArchiveStatus queue = OpenQueue(); !queue) {
+        return queue;
+    }
     return SendQueue();
 }

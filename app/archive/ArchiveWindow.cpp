@@ -139,8 +139,13 @@ CArchive* CArchiveWindow::ArchiveOrTell() {
 
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
-    m_labelCount->setText(total < 0 ? QStringLiteral("正在计数……")
-                                    : QStringLiteral("共 %1 条").arg(total));
+    QString text = total < 0 ? QStringLiteral("正在计数……") : QStringLiteral("共 %1 条").arg(total);
+    const QString waiting = m_fnWaiting ? m_fnWaiting() : QString();
+    if (!waiting.isEmpty()) {
+        text += QStringLiteral("；") +
+                QString(waiting).replace(QLatin1Char('\n'), QStringLiteral("；"));
+    }
+    m_labelCount->setText(text);
 }
 
 std::vector<qint64> CArchiveWindow::SelectedIds() const {

@@ -4,6 +4,7 @@
 // exported as CSV, and the trend of one location or device number.
 
 #include <QWidget>
+#include <functional>
 
 #include "app/archive/ArchiveTableModel.h"
 #include "archive/Archive.h"
@@ -31,6 +32,8 @@ public:
 
     CArchiveTableModel* Model() const { return m_pModel; }
     QTableView* Table() const { return m_pTable; }
+    // What waits in the local queues for a server, shown beside the count (may be unset).
+    std::function<QString()> m_fnWaiting;
     QLineEdit* m_editText = nullptr;
     QCheckBox* m_checkFrom = nullptr;
     QDateEdit* m_dateFrom = nullptr;

@@ -100,8 +100,7 @@ TEST_F(KeeperTest, AQueueSentHalfBeforeIsNotDoubled) {
     }
     // A program stopped after the server took entry 1 but before the queue forgot it.
     {
-        auto queue =
-            OpenArchive(QDir(m_dir.path()).filePath(QStringLiteral("archive-queue.sqlite")));
+        auto queue = OpenArchive(QueueFileFor(m_dir.path(), m_url));
         ASSERT_TRUE(queue);
         std::vector<ArchiveEntry> waiting = {Keyed(1), Keyed(2)};
         ASSERT_EQ(queue->InsertAll(waiting), 2);

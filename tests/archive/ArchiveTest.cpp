@@ -4,9 +4,11 @@
 #include "archive/Archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -331,6 +333,40 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     }
     EXPECT_EQ(indexes, (QStringList{QStringLiteral("measurement_browse"),
                                     QStringLiteral("measurement_zx")}));
+}
+
+TEST(ArchiveOpen, FilesArePrivateToTheUser) {
+    EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/quorix"));
+    const QString file = ArchiveFileIn(folder);
+    {
+        auto archive = OpenArchive(file);
+        ASSERT_TRUE(archive);
+        ArchiveEntry e = SampleEntry(QStringLiteral("private"), Day(2025, 1, 1), 1);
+        ASSERT_EQ(archive->Insert(e), InsertOutcome::Added);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+            return info.st_mode & 0777;
+        };
+        EXPECT_EQ(mode(folder), 0700u);
+        EXPECT_EQ(mode(file), 0600u);
+        EXPECT_EQ(mode(file + QStringLiteral("-wal")), 0600u);
+        // A file an older version left readable by others is made private.
+        ASSERT_TRUE(QFile::setPermissions(
+            file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    }
+    auto again = OpenArchive(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    // Never through a link: a link in the archive's place is refused, its target untouched.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.sqlite"));
+    const QString link = dir.filePath(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    EXPECT_FALSE(CArchive::Open(link));
+    EXPECT_FALSE(QFile::exists(elsewhere));
 }
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
