@@ -220,7 +220,7 @@ ArchiveStatus MigrateArchive(QSqlDatabase& db, ArchiveEngine engine) {
     int from = 0;
     if (!q.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"))) {
-        step = Failure(QStringLiteral("无法建立档案"), q.lastError());
+        step = Failure({}, q.lastError());
     } else if (const ArchiveResult<int> inside = ReadSchemaVersion(db, engine); !inside) {
         step = inside.Error();
     } else {
