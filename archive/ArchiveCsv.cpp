@@ -12,6 +12,17 @@ namespace {
 
 constexpr int kChunk = 1000;
 
+// A text a spreadsheet program would take for a formula (=, +, -, @, or a tab or carriage
+// return before one) starts with an apostrophe, so that it shows as the text it is. Another
+// client of a shared server may have written it.
+QString Inert(const QString& text) {
+    static const QString kStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && kStarts.contains(text.front())) {
+        return QLatin1Char('\'') + text;
+    }
+    return text;
+}
+
 QByteArray Field(const QString& text) {
     QByteArray bytes = text.toUtf8();
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
@@ -66,9 +77,9 @@ QByteArray CsvHeader() {
 QByteArray CsvRow(const ArchiveEntry& e) {
     const QStringList fields = {
         IsoTime(e.measuredAt, false),
-        e.location,
-        e.deviceNumber,
-        e.tester,
+        Inert(e.location),
+        Inert(e.deviceNumber),
+        Inert(e.tester),
         TestItemText(e),
         QString::number(e.CurrentAmperes()),
         CsvNumber(e.zxOhms),

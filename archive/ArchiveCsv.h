@@ -2,6 +2,7 @@
 // Measurements as CSV for spreadsheet programs: UTF-8 with a byte-order mark (so that the
 // Chinese texts show), a header naming each column with its unit, ISO 8601 dates, numbers
 // at full precision with a point as decimal separator whatever the locale, CR LF line ends.
+// A text that a spreadsheet would run as a formula is written with a leading apostrophe.
 
 #include <QByteArray>
 #include <QString>
