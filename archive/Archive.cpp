@@ -127,14 +127,14 @@ ArchiveResult<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
     if (const ArchiveStatus prepared = writer.Prepare(); !prepared) {
         return RolledBack(db, prepared.Error());
     }
+    const ArchiveResult<std::vector<qint64>> ids = writer.WriteAll(entries);
+    if (!ids) {
+        return RolledBack(db, ids.Error());
+    }
     int added = 0;
-    for (ArchiveEntry& e : entries) {
-        const ArchiveResult<qint64> id = writer.Write(e);
-        if (!id) {
-            return RolledBack(db, id.Error());
-        }
-        if (*id != 0) {
-            e.id = *id;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if ((*ids)[i] != 0) {
+            entries[i].id = (*ids)[i];
             ++added;
         }
     }

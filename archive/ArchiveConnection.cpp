@@ -136,7 +136,10 @@ ArchiveStatus SetUpSqlite(const QSqlDatabase& db) {
         q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
         return Failure(QStringLiteral("无法启用预写日志"), q.lastError());
     }
-    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+    // A larger page cache (up to 32 MB, taken as used) keeps the value index of a big
+    // archive in memory while a download writes.
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
+        !q.exec(QStringLiteral("PRAGMA cache_size=-32768"))) {
         return Failure({}, q.lastError());
     }
     return {};

@@ -98,10 +98,8 @@ ArchiveStatus MoveRows(QSqlDatabase& db, ArchiveEngine engine, int from) {
             return Failure({}, rows.lastError());
         }
         rows.finish();
-        for (const ArchiveEntry& e : entries) {
-            if (const ArchiveResult<qint64> written = writer.Write(e); !written) {
-                return written.Error();
-            }
+        if (const auto written = writer.WriteAll(entries); !written) {
+            return written.Error();
         }
         if (static_cast<int>(entries.size()) < kMoveChunk) {
             break;

@@ -1,8 +1,10 @@
 #include "archive/ArchiveRows.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -153,25 +155,35 @@ ArchiveEntry EntryOf(const QSqlQuery& q) {
 RowWriter::RowWriter(const QSqlDatabase& db, ArchiveEngine engine, bool withIds)
     : m_engine(engine),
       m_withIds(withIds),
-      m_insert(db),
+      m_insertOne(db),
+      m_insertBatch(db),
       m_findDated(db),
       m_findUndated(db),
       m_findText(db),
       m_addText(db) {}
 
-ArchiveStatus RowWriter::Prepare() {
+// The insert of rows rows: the columns, a row of parameters (the times converted on a
+// server) for each, and what comes back to tell the stored rows.
+QString RowWriter::InsertSql(int rows) const {
     const QString idColumn = m_withIds ? QStringLiteral("id, ") : QString();
     QStringList parameters(kStoredColumnCount + (m_withIds ? 1 : 0), QStringLiteral("?"));
     const int times = m_withIds ? 2 : 1;  // after the source
     parameters[times] = InstrumentTimeParameter(m_engine);
     parameters[times + 1] = PcTimeParameter(m_engine);
+    const QString row = QLatin1Char('(') + parameters.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QStringList values(rows, row);
     const QString conflict = m_engine == ArchiveEngine::PostgreSQL
                                  ? QStringLiteral(" ON CONFLICT (entry_key) DO NOTHING")
                                  : QString();
+    return QStringLiteral("INSERT INTO measurement (%1%2) VALUES %3%4 RETURNING id, entry_key")
+        .arg(idColumn, QString::fromLatin1(kStoredColumns), values.join(QStringLiteral(", ")),
+             conflict);
+}
+
+ArchiveStatus RowWriter::Prepare() {
     const std::pair<QSqlQuery*, QString> statements[] = {
-        {&m_insert, QStringLiteral("INSERT INTO measurement (%1%2) VALUES (%3)%4 RETURNING id")
-                        .arg(idColumn, QString::fromLatin1(kStoredColumns),
-                             parameters.join(QStringLiteral(", ")), conflict)},
+        {&m_insertOne, InsertSql(1)},
+        {&m_insertBatch, InsertSql(kBatchRows)},
         {&m_findDated,
          QStringLiteral("SELECT 1 FROM measurement WHERE measured_at = ? AND entry_key = ?")},
         {&m_findUndated,
@@ -188,16 +200,74 @@ ArchiveStatus RowWriter::Prepare() {
     return {};
 }
 
-ArchiveResult<qint64> RowWriter::Write(const ArchiveEntry& e) {
-    if (!m_withIds && m_engine == ArchiveEngine::SQLite && e.entryKey) {
-        const ArchiveResult<bool> known = IsKnown(e);
-        if (!known) {
-            return known.Error();
+ArchiveResult<std::vector<qint64>> RowWriter::WriteAll(const std::vector<ArchiveEntry>& entries) {
+    std::vector<qint64> ids(entries.size(), 0);
+    // The rows to store: in a file, an entry already there (or twice in this call) is left
+    // out here; a server's unique index leaves it out itself.
+    std::vector<std::size_t> rows;
+    rows.reserve(entries.size());
+    QSet<QPair<qint64, qint64>> seen;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveEntry& e = entries[i];
+        if (!m_withIds && m_engine == ArchiveEngine::SQLite && e.entryKey) {
+            const QPair<qint64, qint64> identity(
+                *e.entryKey, e.measuredAt.isValid() ? e.measuredAt.toSecsSinceEpoch() : -1);
+            if (seen.contains(identity)) {
+                continue;
+            }
+            seen.insert(identity);
+            const ArchiveResult<bool> known = IsKnown(e);
+            if (!known) {
+                return known.Error();
+            }
+            if (*known) {
+                continue;
+            }
         }
-        if (*known) {
-            return qint64{0};
-        }
+        rows.push_back(i);
     }
+    for (std::size_t done = 0; done < rows.size();) {
+        const bool batch = rows.size() - done >= static_cast<std::size_t>(kBatchRows);
+        const std::size_t count = batch ? kBatchRows : 1;
+        QSqlQuery& insert = batch ? m_insertBatch : m_insertOne;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (const ArchiveStatus bound = Bind(insert, entries[rows[done + k]]); !bound) {
+                return bound.Error();
+            }
+        }
+        if (!insert.exec()) {
+            return Failure(kWriteFailed, insert.lastError());
+        }
+        // The stored rows come back with their keys. A row without a key cannot conflict,
+        // and the ids grow in the order of the rows.
+        QHash<qint64, qint64> byKey;
+        std::vector<qint64> unkeyed;
+        while (insert.next()) {
+            const QVariant key = insert.value(1);
+            if (key.isNull()) {
+                unkeyed.push_back(insert.value(0).toLongLong());
+            } else {
+                byKey.insert(key.toLongLong(), insert.value(0).toLongLong());
+            }
+        }
+        insert.finish();
+        std::sort(unkeyed.begin(), unkeyed.end());
+        std::size_t nextUnkeyed = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const ArchiveEntry& e = entries[rows[done + k]];
+            if (!e.entryKey) {
+                ids[rows[done + k]] = nextUnkeyed < unkeyed.size() ? unkeyed[nextUnkeyed++] : 0;
+            } else {
+                // A server that skipped a duplicate returned nothing for it.
+                ids[rows[done + k]] = byKey.take(*e.entryKey);
+            }
+        }
+        done += count;
+    }
+    return ids;
+}
+
+ArchiveStatus RowWriter::Bind(QSqlQuery& insert, const ArchiveEntry& e) {
     const ArchiveResult<qint64> device = TextId(TextKind::DeviceNumber, e.deviceNumber);
     const ArchiveResult<qint64> tester = TextId(TextKind::Tester, e.tester);
     const ArchiveResult<qint64> location = TextId(TextKind::Location, e.location);
@@ -207,37 +277,32 @@ ArchiveResult<qint64> RowWriter::Write(const ArchiveEntry& e) {
         }
     }
     if (m_withIds) {
-        m_insert.addBindValue(e.id);
+        insert.addBindValue(e.id);
     }
-    m_insert.addBindValue(static_cast<int>(e.source));
-    m_insert.addBindValue(SecondsOf(e.measuredAt));
-    m_insert.addBindValue(SecondsOf(e.pcTime));
-    m_insert.addBindValue(*device);
-    m_insert.addBindValue(*tester);
-    m_insert.addBindValue(*location);
-    m_insert.addBindValue(static_cast<int>(e.testItem));
-    m_insert.addBindValue(static_cast<int>(e.currentCode));
-    m_insert.addBindValue(static_cast<int>(e.modeCode));
-    m_insert.addBindValue(SmallCode(e.frequencyCode));
-    m_insert.addBindValue(SmallCode(e.spacingCode));
-    m_insert.addBindValue(Optional(e.distanceA, QMetaType::fromType<int>()));
-    m_insert.addBindValue(Optional(e.distanceB, QMetaType::fromType<int>()));
-    m_insert.addBindValue(Real(e.zxOhms));
-    m_insert.addBindValue(Real(e.rxOhms));
-    m_insert.addBindValue(Real(e.vxVolts));
-    m_insert.addBindValue(Real(e.rhoOhmMetres));
-    m_insert.addBindValue(Real(e.ixAmperes));
-    m_insert.addBindValue(Real(e.phiDegrees));
-    m_insert.addBindValue(Real(e.f1Hz));
-    m_insert.addBindValue(Real(e.f2Hz));
-    m_insert.addBindValue(Optional(e.recordNumber, QMetaType::fromType<int>()));
-    m_insert.addBindValue(Optional(e.entryKey, QMetaType::fromType<qint64>()));
-    if (!m_insert.exec()) {
-        return Failure(kWriteFailed, m_insert.lastError());
-    }
-    const qint64 id = m_insert.next() ? m_insert.value(0).toLongLong() : 0;
-    m_insert.finish();
-    return id;
+    insert.addBindValue(static_cast<int>(e.source));
+    insert.addBindValue(SecondsOf(e.measuredAt));
+    insert.addBindValue(SecondsOf(e.pcTime));
+    insert.addBindValue(*device);
+    insert.addBindValue(*tester);
+    insert.addBindValue(*location);
+    insert.addBindValue(static_cast<int>(e.testItem));
+    insert.addBindValue(static_cast<int>(e.currentCode));
+    insert.addBindValue(static_cast<int>(e.modeCode));
+    insert.addBindValue(SmallCode(e.frequencyCode));
+    insert.addBindValue(SmallCode(e.spacingCode));
+    insert.addBindValue(Optional(e.distanceA, QMetaType::fromType<int>()));
+    insert.addBindValue(Optional(e.distanceB, QMetaType::fromType<int>()));
+    insert.addBindValue(Real(e.zxOhms));
+    insert.addBindValue(Real(e.rxOhms));
+    insert.addBindValue(Real(e.vxVolts));
+    insert.addBindValue(Real(e.rhoOhmMetres));
+    insert.addBindValue(Real(e.ixAmperes));
+    insert.addBindValue(Real(e.phiDegrees));
+    insert.addBindValue(Real(e.f1Hz));
+    insert.addBindValue(Real(e.f2Hz));
+    insert.addBindValue(Optional(e.recordNumber, QMetaType::fromType<int>()));
+    insert.addBindValue(Optional(e.entryKey, QMetaType::fromType<qint64>()));
+    return {};
 }
 
 ArchiveResult<bool> RowWriter::IsKnown(const ArchiveEntry& e) {

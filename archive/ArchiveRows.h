@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "archive/ArchiveEntry.h"
 #include "archive/ArchiveResult.h"
@@ -84,17 +85,22 @@ public:
     RowWriter(const QSqlDatabase& db, ArchiveEngine engine, bool withIds);
 
     ArchiveStatus Prepare();
-    // The id of the stored row; 0 for a duplicate.
-    ArchiveResult<qint64> Write(const ArchiveEntry& e);
+    // Stores the entries, many rows a statement; the id of each stored row, 0 for a
+    // duplicate.
+    ArchiveResult<std::vector<qint64>> WriteAll(const std::vector<ArchiveEntry>& entries);
 
 private:
+    static constexpr int kBatchRows = 100;
+    QString InsertSql(int rows) const;
+    ArchiveStatus Bind(QSqlQuery& insert, const ArchiveEntry& e);
     // Whether the archive holds an entry with e's key and instrument date.
     ArchiveResult<bool> IsKnown(const ArchiveEntry& e);
     ArchiveResult<qint64> TextId(TextKind kind, const QString& text);
 
     ArchiveEngine m_engine;
     bool m_withIds;
-    QSqlQuery m_insert;
+    QSqlQuery m_insertOne;
+    QSqlQuery m_insertBatch;
     QSqlQuery m_findDated;
     QSqlQuery m_findUndated;
     QSqlQuery m_findText;

@@ -1,6 +1,8 @@
 #include "app/archive/ArchiveTableModel.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "screens/ValueFormat.h"
@@ -119,11 +121,7 @@ void CArchiveTableModel::Reload() {
     endResetModel();
     emit CountChanged();
     if (m_bMore) {
-        QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
-            if (generation == m_nGeneration) {
-                CountMatches();
-            }
-        });
+        CountMatches();
     }
 }
 
@@ -132,10 +130,33 @@ void CArchiveTableModel::CountMatches() {
     if (pArchive == nullptr) {
         return;
     }
-    if (const ArchiveResult<qint64> count = pArchive->Count(m_filter)) {
-        m_total = std::max(*count, static_cast<qint64>(m_rows.size()));
-        emit CountChanged();
+    // Counted on a connection of its own in another thread: a broad filter on a big archive
+    // takes longer than the window may wait, and the page is on screen meanwhile.
+    QPointer<CArchiveTableModel> model(this);
+    QThreadPool::globalInstance()->start(
+        [model, generation = m_nGeneration, target = pArchive->Target(), filter = m_filter] {
+            qint64 count = -1;
+            if (ArchiveResult<std::unique_ptr<CArchive>> counter = CArchive::Open(target)) {
+                const ArchiveResult<qint64> counted = (*counter)->Count(filter);
+                count = counted ? *counted : -1;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, generation, count] {
+                    if (model) {
+                        model->OnCounted(generation, count);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CArchiveTableModel::OnCounted(int generation, qint64 count) {
+    if (generation != m_nGeneration || count < 0) {
+        return;
     }
+    m_total = std::max(count, static_cast<qint64>(m_rows.size()));
+    emit CountChanged();
 }
 
 const ArchiveEntry* CArchiveTableModel::EntryAt(int row) const {
