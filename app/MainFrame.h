@@ -63,7 +63,6 @@ public:
     int GetBaudInUse() const override { return m_nBaudInUse; }
     const std::string& GetAppDir() const override { return m_strAppDir; }
     // The handler that responses are forwarded to: the console view, or a test's recorder.
-    CResponseHandler* GetView() const { return m_pView; }
     void SetView(CResponseHandler* pView) { m_pView = pView; }
     // The measurement console that fills the window.
     CQuorixView* GetConsoleView() const { return m_pConsole; }

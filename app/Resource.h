@@ -4,20 +4,8 @@
 
 #include "app/dialogs/DialogIds.h"
 
-// Menu, toolbar, icons.
-constexpr int IDR_MAINFRAME = 128;
-constexpr int IDI_CONNECT = 131;
-constexpr int IDI_SETTINGS = 132;
-constexpr int IDI_EXIT = 133;
-constexpr int IDI_PRINT = 134;
-constexpr int IDI_SAVE = 135;
-constexpr int IDI_HELP = 136;
-constexpr int IDR_TOOLBAR = 137;
-
-// Status-bar indicators.
-constexpr int ID_INDICATOR_PORT = 101;
-constexpr int ID_INDICATOR_DEVICE = 102;
-constexpr int ID_INDICATOR_TIME = 103;
+// The toolbar's icons 131-136 and the window's icon are SVG files in the resources (icons/),
+// loaded by name.
 
 // Commands.
 constexpr int ID_CONNECT = 32771;

@@ -170,11 +170,13 @@ std::string PowerErrorText(uint8_t code) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02x", code);
     std::string text = std::string("power source error ") + hex;
-    if (code == 0xb5 || code == 0xba) {
-        return text + ": switch the instrument off and on again";
-    }
-    if (code >= 0xb0 && code <= 0xbc) {
-        return text + ": test again";
+    switch (AdviceForPowerError(code)) {
+        case PowerErrorAdvice::Restart:
+            return text + ": switch the instrument off and on again";
+        case PowerErrorAdvice::TestAgain:
+            return text + ": test again";
+        case PowerErrorAdvice::Unknown:
+            break;
     }
     return text;
 }

@@ -1,8 +1,6 @@
 #pragma once
 // Control ids of the measurement console form (form 101).
 
-constexpr int IDD_QUORIX_FORM = 101;
-
 constexpr int IDC_COMBO_ITEM = 1000;         // test item
 constexpr int IDC_EDIT_DISTANCE = 1001;      // distance, equal spacing
 constexpr int IDC_EDIT_DIST_A = 1002;        // distance a, unequal spacing

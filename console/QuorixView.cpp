@@ -60,11 +60,6 @@ void SetCurSel(QComboBox* pCombo, int index) {
     pCombo->setCurrentIndex(index >= 0 && index < pCombo->count() ? index : -1);
 }
 
-QString SelectedText(const QComboBox* pCombo, const QString& fallback) {
-    const int index = pCombo->currentIndex();
-    return index < 0 ? fallback : pCombo->itemText(index);
-}
-
 }  // namespace
 
 int SelectedIndex(const QComboBox* pCombo) {
@@ -88,14 +83,8 @@ CQuorixView::~CQuorixView() = default;
 
 void CQuorixView::CreateControls() {
     // Controls get their geometry from ApplyScale.
-    auto place = [&](QWidget* w, int nId, int x, int y, int cx, int cy) {
-        m_placed.push_back({w, QRect(x, y, cx, cy)});
-        w->setProperty("controlId", nId);
-        if (nId > 0) {
-            w->setObjectName(QStringLiteral("IDC_%1").arg(nId));
-            m_controls[nId] = w;
-        }
-        return w;
+    auto place = [&](auto* w, int nId, int x, int y, int cx, int cy) {
+        return m_layout.Add(w, nId, x, y, cx, cy);
     };
     auto group = [&](const QString& caption, int nId, int x, int y, int cx, int cy) {
         auto* g = new QGroupBox(caption, m_pForm);
@@ -187,7 +176,7 @@ void CQuorixView::CreateControls() {
     m_btnSaveLocation = button(QStringLiteral("保存"), IDC_BTN_SAVE_LOCATION, 143, 302, 40, 14);
 
     m_btnReadParams = button(QStringLiteral("读取参数"), IDC_BTN_READ_PARAMS, 249, 40, 73, 18);
-    m_btnStart = button(QStringLiteral("开始测量"), IDC_BTN_START, 249, 67, 73, 18);
+    m_btnStart = button(StartCaption(m_startAction), IDC_BTN_START, 249, 67, 73, 18);
     m_btnPrint = button(QStringLiteral("仪器打印"), IDC_BTN_PRINT, 335, 40, 73, 18);
     m_btnSave = button(QStringLiteral("仪器保存"), IDC_BTN_SAVE, 335, 67, 73, 18);
     m_btnUpload = button(QStringLiteral("上传历史数据"), IDC_BTN_UPLOAD, 421, 40, 73, 18);
@@ -229,23 +218,20 @@ void CQuorixView::ApplyScale(double dScale) {
     m_dScale = dScale;
     m_pForm->setFont(TextFont(kFormFontPoints * dScale));
     const CDialogUnits du(SongFont(kFormFontPoints), dScale);
-    for (const SPlacedControl& placed : m_placed) {
-        const QRect& r = placed.rectDu;
-        QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
-        if (auto* pCombo = qobject_cast<QComboBox*>(placed.pWidget)) {
+    m_layout.Place(du, [&](QWidget* pWidget, QRect* pRect) {
+        if (auto* pCombo = qobject_cast<QComboBox*>(pWidget)) {
             // The field is as high as the edits of the form, so that the two frequency
             // combos, 17 units apart, never overlap.
-            rect.setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
-        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(placed.pWidget)) {
+            pRect->setHeight(std::min(pCombo->sizeHint().height(), du.MapY(kFieldHeightDu)));
+        } else if (auto* pMemo = qobject_cast<CFwNumEdt*>(pWidget)) {
             // The eight places of a memo fit the field whatever the characters.
             pMemo->setFont(FixedPitchTextFont(kFormFontPoints * dScale));
-        } else if (auto* pGroup = qobject_cast<QGroupBox*>(placed.pWidget)) {
+        } else if (auto* pGroup = qobject_cast<QGroupBox*>(pWidget)) {
             // A widget with a style sheet of its own does not follow its parent's font.
             pGroup->setStyleSheet(GroupBoxStyle(dScale));
             pGroup->setFont(m_pForm->font());
         }
-        placed.pWidget->setGeometry(rect);
-    }
+    });
 
     // The list's header keeps a font of its own.
     m_listHistory->horizontalHeader()->setFont(m_pForm->font());
@@ -287,8 +273,7 @@ QSize CQuorixView::sizeHint() const {
 }
 
 QWidget* CQuorixView::GetDlgItem(int nId) const {
-    const auto it = m_controls.find(nId);
-    return it == m_controls.end() ? nullptr : it->second;
+    return m_layout.Item(nId);
 }
 
 bool CQuorixView::eventFilter(QObject* watched, QEvent* event) {
@@ -441,29 +426,51 @@ TestParameters CQuorixView::BuildTestParameters() {
     return tp;
 }
 
+QString CQuorixView::StartCaption(StartAction action) {
+    switch (action) {
+        case StartAction::PowerOn:
+            return QStringLiteral("开启电源");
+        case StartAction::PowerOff:
+            return QStringLiteral("关闭电源");
+        case StartAction::Return:
+            return QStringLiteral("返回");
+        case StartAction::StartTest:
+            break;
+    }
+    return QStringLiteral("开始测量");
+}
+
+void CQuorixView::SetStartAction(StartAction action) {
+    m_startAction = action;
+    m_btnStart->setText(StartCaption(action));
+}
+
+int CQuorixView::ShownItem() const {
+    return m_comboItem->findText(m_comboItem->currentText());
+}
+
 void CQuorixView::OnSelchangeTestItem() {
     const int item = SelectedIndex(m_comboItem);
-    if (item == 4) {  // 电阻率
+    if (item == kItemResistivity) {
         EnableSpacingInputs(true);
-        m_btnStart->setText(QStringLiteral("开始测量"));
+        SetStartAction(StartAction::StartTest);
         return;
     }
     EnableSpacingInputs(false);
-    if (item == 1) {  // 电源模式: always a single frequency
-        m_btnStart->setText(QStringLiteral("开启电源"));
+    if (item == kItemPowerMode) {  // always a single frequency
+        SetStartAction(StartAction::PowerOn);
         m_comboFreqMode->setCurrentIndex(0);
         OnSelchangeFreqMode();
     } else {
-        m_btnStart->setText(QStringLiteral("开始测量"));
+        SetStartAction(StartAction::StartTest);
     }
 }
 
 void CQuorixView::OnSelchangeFreqMode() {
-    const QString mode = SelectedText(m_comboFreqMode, QStringLiteral("单频"));
     while (m_comboFrequency->count() > 0) {
         m_comboFrequency->removeItem(0);
     }
-    if (mode == QStringLiteral("单频")) {
+    if (SelectedIndex(m_comboFreqMode) == 0) {  // 单频
         m_comboFrequency->addItems({QStringLiteral("45Hz"), QStringLiteral("50Hz"),
                                     QStringLiteral("55Hz"), QStringLiteral("60Hz"),
                                     QStringLiteral("65Hz"), QStringLiteral("47.5Hz"),
@@ -471,7 +478,7 @@ void CQuorixView::OnSelchangeFreqMode() {
         SetCurSel(m_comboFrequency, m_nFreq);
         return;
     }
-    if (SelectedIndex(m_comboItem) == 1) {  // 电源模式
+    if (SelectedIndex(m_comboItem) == kItemPowerMode) {
         ShowMessage(this, QStringLiteral("电源模式下只能单频测试"));
         m_comboFreqMode->setCurrentIndex(0);
         OnSelchangeFreqMode();
@@ -490,8 +497,7 @@ void CQuorixView::OnSelchangeFrequency() {
 }
 
 void CQuorixView::OnSelchangeSpacing() {
-    ShowSpacingLayout(SelectedText(m_comboSpacing, QStringLiteral("等距")) ==
-                      QStringLiteral("等距"));
+    ShowSpacingLayout(SelectedIndex(m_comboSpacing) == 0);  // 等距
 }
 
 void CQuorixView::OnReadParameters() {

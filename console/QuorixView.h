@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/ConsoleIds.h"
+#include "platform/DialogTemplate.h"
 #include "protocol/Measurement.h"
 #include "protocol/ResponseHandler.h"
 #include "screens/Parameters.h"
@@ -32,6 +33,18 @@ class QTimer;
 class CQuorixView : public QScrollArea, public CResponseHandler {
     Q_OBJECT
 public:
+    // What a press of the start button does. The button's caption only shows it: the
+    // decision never reads the caption, which changes with the language.
+    enum class StartAction {
+        StartTest,  // "开始测量": start a measurement
+        PowerOn,    // "开启电源": start the power output (power mode)
+        PowerOff,   // "关闭电源": end the power output
+        Return,     // "返回": leave the run's screens for the title
+    };
+    // Entries of the test item list by index (an item's code is its index plus one).
+    static constexpr int kItemPowerMode = 1;
+    static constexpr int kItemResistivity = 4;
+
     explicit CQuorixView(QWidget* parent = nullptr);
     ~CQuorixView() override;
 
@@ -82,6 +95,13 @@ public:
 
     // First line of the run screens, from the texts captured when the run started.
     QString RunHeader() const;
+
+    StartAction GetStartAction() const { return m_startAction; }
+    // The start button's caption for an action.
+    static QString StartCaption(StartAction action);
+    // The entry of the test item list whose text the item field shows; -1 when the field
+    // holds a text of no entry (the operator may type into it).
+    int ShownItem() const;
 
     // History list clicks.
     void OnClickHistoryList();
@@ -179,11 +199,6 @@ protected:
 
 private:
     // A control and its rectangle on the form, in dialog units.
-    struct SPlacedControl {
-        QWidget* pWidget;
-        QRect rectDu;
-    };
-
     void CreateControls();
     // Font, positions and sizes of everything on the form for scale dScale.
     void ApplyScale(double dScale);
@@ -192,13 +207,15 @@ private:
     QPushButton* MemoSaveButton(MemoField field) const;
     // Reads one distance edit into value; shows the range message on failure.
     bool ReadDistance(QLineEdit* pEdit, int nMax, int& value);
+    // Sets what the start button does, and its caption with it.
+    void SetStartAction(StartAction action);
 
     QWidget* m_pForm = nullptr;  // the form's surface, parent of every control
-    std::vector<SPlacedControl> m_placed;
+    CDialogLayout m_layout;      // every control of the form, in creation order
     double m_dScale = 1.0;
-    std::map<int, QWidget*> m_controls;
     QTimer* m_pClearedTimer = nullptr;  // title screen one second after the records are cleared
     bool m_bInitialised = false;
+    StartAction m_startAction = StartAction::StartTest;
     bool m_bSkipNextRelease = false;  // the release that ends a double click on the list
 };
 

@@ -17,11 +17,6 @@
 
 namespace {
 
-const QString kCaptionStart = QStringLiteral("开始测量");
-const QString kCaptionPowerOn = QStringLiteral("开启电源");
-const QString kCaptionPowerOff = QStringLiteral("关闭电源");
-const QString kCaptionReturn = QStringLiteral("返回");
-
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -37,9 +32,9 @@ void CQuorixView::OnStartMeasurement() {
     if (m_pReceiver != nullptr) {
         m_pReceiver->ZeroProgressCount();
     }
-    const QString caption = m_btnStart->text();
+    const StartAction action = m_startAction;
 
-    if (caption == kCaptionStart || caption == kCaptionPowerOn) {
+    if (action == StartAction::StartTest || action == StartAction::PowerOn) {
         // The distances are read before anything changes: a distance out of range has shown
         // its message and the console stays ready, rather than starting the instrument with
         // a distance other than the one typed.
@@ -52,10 +47,10 @@ void CQuorixView::OnStartMeasurement() {
         EnableInputs(false);
         m_btnPrint->setEnabled(false);
         m_btnSave->setEnabled(false);
-        if (caption == kCaptionStart) {
-            m_btnStart->setText(kCaptionReturn);
+        if (action == StartAction::StartTest) {
+            SetStartAction(StartAction::Return);
         } else {
-            m_btnStart->setText(kCaptionPowerOff);
+            SetStartAction(StartAction::PowerOff);
             m_btnStart->setEnabled(true);
         }
         const TestParameters tp = BuildTestParameters();
@@ -71,7 +66,7 @@ void CQuorixView::OnStartMeasurement() {
         return;
     }
 
-    if (caption == kCaptionPowerOff) {
+    if (action == StartAction::PowerOff) {
         if (g_pDeviceLink != nullptr) {
             g_pDeviceLink->PowerOff();
         }
@@ -84,7 +79,7 @@ void CQuorixView::OnStartMeasurement() {
     }
 
     // Return after a run; the panel keeps its screen until the instrument's title answer.
-    m_btnStart->setText(kCaptionStart);
+    SetStartAction(StartAction::StartTest);
     if (g_pDeviceLink != nullptr) {
         g_pDeviceLink->Back();
     }
@@ -95,8 +90,7 @@ void CQuorixView::OnStartMeasurement() {
 }
 
 void CQuorixView::OnConnectionLost() {
-    const QString caption = m_btnStart->text();
-    if (caption != kCaptionReturn && caption != kCaptionPowerOff) {
+    if (m_startAction != StartAction::Return && m_startAction != StartAction::PowerOff) {
         return;  // no run on screen
     }
     // After a result the instrument's print and save were offered: that record stays.
@@ -140,7 +134,7 @@ void CQuorixView::OnTitleScreen() {
 }
 
 void CQuorixView::OnPowerOff() {
-    m_btnStart->setText(kCaptionPowerOn);
+    SetStartAction(StartAction::PowerOn);
     m_btnStart->setEnabled(true);
     ShowScreen(TitleScreen());
 }
@@ -176,7 +170,7 @@ void CQuorixView::OnTestResult(std::span<const uint8_t> payload) {
     if (!result) {
         return;
     }
-    const bool bResistivity = m_comboItem->currentText() == QStringLiteral("电阻率");
+    const bool bResistivity = ShownItem() == kItemResistivity;
     // The frequencies of the chosen list entry; each code is the list index plus one.
     const auto mode = static_cast<FrequencyMode>(SelectedIndex(m_comboFreqMode) + 1);
     const auto code = static_cast<uint8_t>(SelectedIndex(m_comboFrequency) + 1);

@@ -5,15 +5,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/AppIcons.h"
 #include "platform/ComboRows.h"
 #include "platform/DialogUnits.h"
 
 namespace {
-// Icons keep their natural size, whatever rectangle the table gives them.
 constexpr int kIconPixels = 32;
 
+// Creates the widget of a table item; the layout places it.
 QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du) {
     const QString text = QString::fromUtf8(item.text);
     switch (item.kind) {
@@ -27,20 +28,17 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             } else if (item.nId == IDCANCEL) {
                 QObject::connect(button, &QPushButton::clicked, dialog, &QDialog::reject);
             }
-            du.Place(button, item.x, item.y, item.w, item.h);
             return button;
         }
         case DlgItemKind::GroupBox: {
             // Captioned on its frame line, as the console's group boxes are.
             auto* group = new QGroupBox(text, dialog);
             group->setStyleSheet(GroupBoxStyle());
-            du.Place(group, item.x, item.y, item.w, item.h);
             return group;
         }
         case DlgItemKind::Static: {
             auto* label = new QLabel(text, dialog);
             label->setTextFormat(Qt::PlainText);
-            du.Place(label, item.x, item.y, item.w, item.h);
             return label;
         }
         case DlgItemKind::DropDownList: {
@@ -49,23 +47,48 @@ QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du
             // A list without an editable field opens at the height the table gives it, in
             // every style (some styles otherwise show all entries at once).
             combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-            const QRect rect = du.MapRect(item.x, item.y, item.w, item.h);
             const int field = combo->sizeHint().height();
-            combo->setGeometry(rect.x(), rect.y(), rect.width(), field);
             const int row = ComboRowHeight(combo->font());
-            combo->setMaxVisibleItems(std::max(1, (rect.height() - field) / row));
+            combo->setMaxVisibleItems(std::max(1, (du.MapY(item.h) - field) / row));
             return combo;
         }
         case DlgItemKind::Icon: {
             auto* label = new QLabel(dialog);
             label->setPixmap(LoadSvgPixmap(text, kIconPixels));
-            label->setGeometry(du.MapX(item.x), du.MapY(item.y), kIconPixels, kIconPixels);
             return label;
         }
     }
     return nullptr;
 }
 }  // namespace
+
+void CDialogLayout::AddItem(QWidget* widget, int nId, const QRect& rectDu) {
+    widget->setProperty("ctrlId", nId);
+    if (nId > 0) {
+        widget->setObjectName(QStringLiteral("IDC_%1").arg(nId));
+    }
+    m_items.push_back({widget, nId, rectDu});
+}
+
+void CDialogLayout::Place(const CDialogUnits& du, const Adjust& adjust) const {
+    for (const Placed& item : m_items) {
+        const QRect& r = item.rectDu;
+        QRect rect = du.MapRect(r.x(), r.y(), r.width(), r.height());
+        if (adjust) {
+            adjust(item.widget, &rect);
+        }
+        item.widget->setGeometry(rect);
+    }
+}
+
+QWidget* CDialogLayout::Item(int nId) const {
+    for (const Placed& item : m_items) {
+        if (item.nId == nId && nId != 0) {
+            return item.widget;
+        }
+    }
+    return nullptr;
+}
 
 std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
     dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
@@ -75,13 +98,26 @@ std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
     const CDialogUnits du(SongFont(tmpl.fontPoints));
     dialog->setFixedSize(du.MapSize(tmpl.cx, tmpl.cy));
 
+    CDialogLayout layout;
     std::vector<QWidget*> widgets;
+    std::vector<QWidget*> icons;
     widgets.reserve(tmpl.items.size());
     for (const DlgItem& item : tmpl.items) {
         QWidget* widget = CreateItem(dialog, item, du);
-        widget->setProperty("ctrlId", item.nId);
-        widgets.push_back(widget);
+        widgets.push_back(layout.Add(widget, item.nId, item.x, item.y, item.w, item.h));
+        if (item.kind == DlgItemKind::Icon) {
+            icons.push_back(widget);
+        }
     }
+    layout.Place(du, [&icons](QWidget* widget, QRect* pRect) {
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            // The table's height is that of the opened list; the field keeps its own height.
+            pRect->setHeight(combo->sizeHint().height());
+        } else if (std::find(icons.begin(), icons.end(), widget) != icons.end()) {
+            // Icons keep their natural size, whatever rectangle the table gives them.
+            pRect->setSize(QSize(kIconPixels, kIconPixels));
+        }
+    });
     for (QWidget* widget : widgets) {
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             FitComboRows(combo);

@@ -16,10 +16,36 @@ int MapUnits(int value, int base, double scale, int divisor) {
 }
 }  // namespace
 
-QFont SongFont(double pointSize) {
+namespace {
+// The Song faces, in the order they are looked for; when fontconfig offers none of them, an
+// installed face that draws Chinese itself goes first. fontconfig's choice for a missing
+// family is otherwise a Latin face (DejaVu Serif, say) whose letters are far wider than a Song
+// face's, with the Chinese drawn from a fallback face: layouts measured in it outgrow the
+// screen. Chosen once: the faces installed do not change while the program runs.
+QStringList SongFamilies() {
+    QStringList families = {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                            QStringLiteral("AR PL UMing"), QStringLiteral("Noto Serif CJK SC")};
     QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("AR PL UMing"), QStringLiteral("Noto Serif CJK SC")});
+    font.setFamilies(families);
+    font.setStyleHint(QFont::Serif);
+    const QString chosen = QFontInfo(font).family();
+    if (QFontDatabase::writingSystems(chosen).contains(QFontDatabase::SimplifiedChinese)) {
+        return families;
+    }
+    for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+        if (!QFontDatabase::isPrivateFamily(family)) {
+            families.prepend(family);
+            break;
+        }
+    }
+    return families;
+}
+}  // namespace
+
+QFont SongFont(double pointSize) {
+    static const QStringList families = SongFamilies();
+    QFont font;
+    font.setFamilies(families);
     font.setStyleHint(QFont::Serif);
     font.setPointSizeF(pointSize);
     return font;
@@ -50,19 +76,56 @@ QFont TextFont(double pointSize) {
         pointSize, {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
 }
 
+namespace {
+// Whether the Latin letters and digits of font are each half as wide as a Chinese character.
+bool HasHalfWidthLatin(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int nHan = metrics.horizontalAdvance(QChar(0x4e2d));  // 中
+    for (const char ch : {'W', 'M', 'm', 'i', '1', '0'}) {
+        if (2 * metrics.horizontalAdvance(QString(8, QLatin1Char(ch))) != 8 * nHan) {
+            return false;
+        }
+    }
+    return nHan > 0;
+}
+}  // namespace
+
 QFont FixedPitchTextFont(double pointSize) {
-    return WithMatchingLatin(pointSize, {QStringLiteral("Noto Sans Mono CJK SC")});
+    const QString mono = QStringLiteral("Noto Sans Mono CJK SC");
+    QFont font = WithMatchingLatin(pointSize, {mono});
+    if (HasHalfWidthLatin(font)) {
+        return font;
+    }
+    // A CJK face with proportional Latin letters (Noto Serif CJK, a fallback face): Noto Sans
+    // Mono CJK, else the system's fixed-pitch face for the letters before the CJK face.
+    QStringList families = font.families();
+    families.prepend(QFontDatabase::hasFamily(mono)
+                         ? mono
+                         : QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+    font.setFamilies(families);
+    return font;
 }
 
 CDialogUnits::CDialogUnits(const QFont& font, double dScale) : m_dScale(dScale) {
     const QFontMetrics metrics(font);
-    // The average width of the 52 Latin letters, rounded: the figure dialog layouts are
-    // measured against.
-    const int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_nBaseX = (width / 26 + 1) / 2;
+    // The layouts were drawn in a Song face, whose Latin letters are half as wide as its
+    // Chinese characters and whose line is as high as a character is wide. Measured by its
+    // Chinese character, any CJK face gives them the size they were drawn at; the Latin
+    // letters and the line height of other faces (Noto CJK, Droid Sans Fallback: wider
+    // letters, taller lines) would enlarge them beyond a small screen.
+    const int nHan = metrics.horizontalAdvance(QChar(0x4e2d));  // 中
+    if (nHan > 0) {
+        m_nBaseX = (nHan + 1) / 2;
+        m_nBaseY = nHan;
+    } else {
+        // No Chinese at all: the average width of the 52 Latin letters, rounded, and the line.
+        const int width = metrics.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        m_nBaseX = (width / 26 + 1) / 2;
+        m_nBaseY = metrics.height();
+    }
     m_nBaseX = std::max(1, m_nBaseX);
-    m_nBaseY = std::max(1, metrics.height());
+    m_nBaseY = std::max(1, m_nBaseY);
 }
 
 CDialogUnits::CDialogUnits(int nBaseX, int nBaseY, double dScale)

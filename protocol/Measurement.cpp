@@ -193,3 +193,10 @@ std::optional<MemoTexts> DecodeConnectMemos(std::span<const uint8_t> payload) {
     }
     return MemosAt(payload.data());
 }
+
+PowerErrorAdvice AdviceForPowerError(uint8_t code) {
+    if (code == 0xb5 || code == 0xba) {
+        return PowerErrorAdvice::Restart;
+    }
+    return code >= 0xb0 && code <= 0xbc ? PowerErrorAdvice::TestAgain : PowerErrorAdvice::Unknown;
+}

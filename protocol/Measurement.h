@@ -174,6 +174,11 @@ struct HistoryIndexEntry {
     InstrumentDate date;
 };
 
+// 0xeb: what the operator should do about a power source error code. The instrument's codes
+// run from 0xb0 to 0xbc; two of them need the instrument switched off and on again.
+enum class PowerErrorAdvice { Unknown, TestAgain, Restart };
+PowerErrorAdvice AdviceForPowerError(uint8_t code);
+
 // Decoders: no value when the payload is shorter than its layout; bytes beyond it are
 // ignored.
 std::optional<InstrumentDate> DecodeDate(std::span<const uint8_t> bytes);

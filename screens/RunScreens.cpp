@@ -57,10 +57,11 @@ std::string PowerOutputScreen(std::string_view header) {
 }
 
 std::string PowerErrorScreen(uint8_t code) {
-    if (code < 0xb0 || code > 0xbc) {
+    const PowerErrorAdvice advice = AdviceForPowerError(code);
+    if (advice == PowerErrorAdvice::Unknown) {
         return {};
     }
-    const bool restart = code == 0xb5 || code == 0xba;
+    const bool restart = advice == PowerErrorAdvice::Restart;
     char hex[3] = {"0123456789abcdef"[code >> 4], "0123456789abcdef"[code & 0x0f], '\0'};
     std::string text = "\r\n\r\n          电源错误\r\n          ErrCode:0x";
     text += hex;
@@ -105,43 +106,37 @@ std::string ProgressScreen(std::string_view header, const ProgressSample& sample
     return text;
 }
 
-std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count) {
-    return ProgressScreen(header, DecodeProgress({payload, kProgressPayloadSize}).value(), count);
+std::string ValuesScreen(const ValuesScreenContent& c, std::size_t nIndent) {
+    const std::string lineBreak = "\r\n" + std::string(nIndent, ' ');
+    std::string text = c.header;
+    text += "\r\n";
+    text += lineBreak;
+    text += FormatImpedance("Rx", c.rxOhms);
+    text += lineBreak;
+    text += FormatImpedance("Zx", c.zxOhms);
+    text += lineBreak;
+    text += c.resistivity ? FormatResistivity(c.voltageOrResistivity)
+                          : FormatVoltage(c.voltageOrResistivity);
+    text += lineBreak;
+    text += FormatCurrent(c.ixAmperes);
+    text += lineBreak;
+    text += FormatPhase(c.phiDegrees);
+    text += lineBreak;
+    text += "f1=" + c.f1;
+    text += lineBreak;
+    text += "f2=" + c.f2;
+    text += "\r\n\r\n    ";
+    text += c.time;
+    return text;
 }
 
 std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
                          std::optional<FrequencyPair> nominal) {
-    const float zx = result.ZxOhms();
-    const float rx = result.RxOhms();
     const FrequencyLabels labels = FormatFrequencyLabel(nominal);
-
-    constexpr std::string_view kBreak = "\r\n         ";  // line end and nine blanks
-    std::string text(header);
-    text += "\r\n";
-    text += kBreak;
-    text += FormatImpedance("Rx", rx);
-    text += kBreak;
-    text += FormatImpedance("Zx", zx);
-    text += kBreak;
-    text += resistivity ? FormatResistivity(result.voltageOrResistivity)
-                        : FormatVoltage(result.voltageOrResistivity);
-    text += kBreak;
-    text += FormatCurrent(result.ixAmperes);
-    text += kBreak;
-    text += FormatPhase(result.phiDegrees);
-    text += kBreak;
-    text += "f1=" + labels.f1;
-    text += kBreak;
-    text += "f2=" + labels.f2;
-    text += "\r\n\r\n    ";
-    text += FormatDateTime(result.date);
-    return text;
-}
-
-std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
-                         std::optional<FrequencyPair> nominal) {
-    return ResultScreen(header, DecodeResult({payload, kResultPayloadSize}).value(), resistivity,
-                        nominal);
+    return ValuesScreen({std::string(header), result.RxOhms(), result.ZxOhms(), resistivity,
+                         result.voltageOrResistivity, result.ixAmperes, result.phiDegrees,
+                         labels.f1, labels.f2, FormatDateTime(result.date)},
+                        9);
 }
 
 std::string HistoryCounterText(uint8_t stored) {
@@ -186,38 +181,12 @@ uint8_t ParseRecordNumber(std::string_view text) {
     return static_cast<uint8_t>(value);
 }
 
-std::string TestItemName(uint8_t code) {
-    return TestItemName(static_cast<TestItem>(code));
-}
-
 std::string RecordScreen(const StoredRecord& record, std::string_view recordTime) {
-    const std::string item = TestItemName(record.item);
     const std::string current = std::to_string(CurrentAmperes(record.current)) + "A";
     const std::string mode = record.IsSingleFrequency() ? "单频" : "双频";
-
-    constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
-    std::string text = FormatRunHeader(item, current, mode);
-    text += "\r\n";
-    text += kBreak;
-    text += FormatImpedance("Rx", record.RxOhms());
-    text += kBreak;
-    text += FormatImpedance("Zx", record.ZxOhms());
-    text += kBreak;
-    text += record.IsResistivity() ? FormatResistivity(record.voltageOrResistivity)
-                                   : FormatVoltage(record.voltageOrResistivity);
-    text += kBreak;
-    text += FormatCurrent(record.ixAmperes);
-    text += kBreak;
-    text += FormatPhase(record.phiDegrees);
-    text += kBreak;
-    text += "f1=" + FormatFixed(record.F1Hz(), 2) + "Hz";
-    text += kBreak;
-    text += "f2=" + FormatFixed(record.F2Hz(), 2) + "Hz";
-    text += "\r\n\r\n    ";
-    text += recordTime;
-    return text;
-}
-
-std::string RecordScreen(const uint8_t* payload, std::string_view recordTime) {
-    return RecordScreen(DecodeRecord({payload, kRecordPayloadSize}).value(), recordTime);
+    return ValuesScreen({FormatRunHeader(TestItemName(record.item), current, mode), record.RxOhms(),
+                         record.ZxOhms(), record.IsResistivity(), record.voltageOrResistivity,
+                         record.ixAmperes, record.phiDegrees, FormatFixed(record.F1Hz(), 2) + "Hz",
+                         FormatFixed(record.F2Hz(), 2) + "Hz", std::string(recordTime)},
+                        8);
 }

@@ -35,15 +35,28 @@ std::string SavedScreen();
 // A progress sample; count is the number of progress frames of this run including this one
 // (5 % each, not capped).
 std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count);
-// The same of a 0xcb payload (12 bytes).
-std::string ProgressScreen(std::string_view header, const uint8_t* payload, int count);
+
+// What a screen of measured values shows: the run header, Rx, Zx, ρ or Vx, Ix, φ, the two
+// frequency texts ("50.00Hz", or a dash where none is known) and the time of the measurement.
+struct ValuesScreenContent {
+    std::string header;
+    float rxOhms = 0;
+    float zxOhms = 0;
+    bool resistivity = false;
+    float voltageOrResistivity = 0;
+    float ixAmperes = 0;
+    float phiDegrees = 0;
+    std::string f1;
+    std::string f2;
+    std::string time;
+};
+// The screen of measured values, each value line indented by nIndent blanks: nine on the
+// result screen of a run, eight on a stored record's screen and an archived measurement's.
+std::string ValuesScreen(const ValuesScreenContent& content, std::size_t nIndent);
 
 // The final result. resistivity selects ρ for the second value; nominal holds the chosen
 // frequencies (NominalFrequencies of the frequency mode and code).
 std::string ResultScreen(std::string_view header, const MeasurementResult& result, bool resistivity,
-                         std::optional<FrequencyPair> nominal);
-// The same of a 0xdb payload (22 bytes).
-std::string ResultScreen(std::string_view header, const uint8_t* payload, bool resistivity,
                          std::optional<FrequencyPair> nominal);
 
 // History index.
@@ -56,10 +69,5 @@ std::string HistoryClearedScreen();
 // eight bits kept.
 uint8_t ParseRecordNumber(std::string_view text);
 
-// Name of a test item code 1-5; any other code gives an empty text.
-std::string TestItemName(uint8_t code);
-
 // A stored record with the time text of the list row it was read from.
 std::string RecordScreen(const StoredRecord& record, std::string_view recordTime);
-// The same of a 0x4c payload (61 bytes).
-std::string RecordScreen(const uint8_t* payload, std::string_view recordTime);

@@ -149,7 +149,3 @@ std::string FormatDateTime(const InstrumentDate& date) {
                   date.yearSince2000, date.month, date.day, date.hour, date.minute, date.second);
     return buffer.data();
 }
-
-std::string FormatDateTime(const uint8_t* p) {
-    return FormatDateTime(DecodeDate(std::span<const uint8_t>(p, 6)).value());
-}

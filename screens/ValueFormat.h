@@ -45,5 +45,3 @@ FrequencyLabels FormatFrequencyLabel(std::optional<FrequencyPair> nominal);
 
 // "20%02d-%02d-%02d %02d:%02d:%02d" of the instrument's date.
 std::string FormatDateTime(const InstrumentDate& date);
-// The same of six date bytes (year - 2000, month, day, hour, minute, second).
-std::string FormatDateTime(const uint8_t* p);

@@ -4,34 +4,22 @@
 #include "screens/ValueFormat.h"
 
 QString ArchiveEntryScreen(const ArchiveEntry& e) {
-    const std::string item = TestItemText(e).toStdString();
     const std::string current = std::to_string(e.CurrentAmperes()) + "A";
     const std::string mode = e.modeCode == Code(FrequencyMode::Single) ? "单频" : "双频";
     const auto hertz = [](const std::optional<double>& f) {
         return f ? FormatFixed(*f, 2) + "Hz" : std::string("—");
     };
-
-    constexpr std::string_view kBreak = "\r\n        ";  // line end and eight blanks
-    std::string text = FormatRunHeader(item, current, mode);
-    text += "\r\n";
-    text += kBreak;
-    text += FormatImpedance("Rx", static_cast<float>(e.rxOhms));
-    text += kBreak;
-    text += FormatImpedance("Zx", static_cast<float>(e.zxOhms));
-    text += kBreak;
-    text += e.rhoOhmMetres ? FormatResistivity(static_cast<float>(*e.rhoOhmMetres))
-                           : FormatVoltage(static_cast<float>(e.vxVolts.value_or(0)));
-    text += kBreak;
-    text += FormatCurrent(static_cast<float>(e.ixAmperes));
-    text += kBreak;
-    text += FormatPhase(static_cast<float>(e.phiDegrees));
-    text += kBreak;
-    text += "f1=" + hertz(e.f1Hz);
-    text += kBreak;
-    text += "f2=" + hertz(e.f2Hz);
-    text += "\r\n\r\n    ";
-    if (e.measuredAt.isValid()) {
-        text += e.measuredAt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    }
-    return QString::fromStdString(text);
+    const std::string time =
+        e.measuredAt.isValid()
+            ? e.measuredAt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString()
+            : std::string();
+    // The archive keeps the instrument's single floats, widened: narrowing gives them back.
+    const bool resistivity = e.rhoOhmMetres.has_value();
+    return QString::fromStdString(
+        ValuesScreen({FormatRunHeader(TestItemText(e).toStdString(), current, mode),
+                      static_cast<float>(e.rxOhms), static_cast<float>(e.zxOhms), resistivity,
+                      static_cast<float>(resistivity ? *e.rhoOhmMetres : e.vxVolts.value_or(0)),
+                      static_cast<float>(e.ixAmperes), static_cast<float>(e.phiDegrees),
+                      hertz(e.f1Hz), hertz(e.f2Hz), time},
+                     8));
 }

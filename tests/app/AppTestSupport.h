@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the application tests: the Qt application, temporary folders, message boxes answered
-// and recorded, modal dialogs driven from a timer.
+// Helpers of the application tests: temporary folders, modal dialogs driven from a timer (the
+// application and the message-box recorder come from the support library's Qt half).
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,7 @@
 #include "app/dialogs/SerialDevices.h"
 #include "platform/MessageBox.h"
 #include "tests/support/PtyPair.h"
-
-inline QApplication* TestApp() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own shutdown at exit must not race the static destructors.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
+#include "tests/support/qt/QtTestSupport.h"
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -47,49 +39,6 @@ inline void WriteFile(const std::string& path, const std::string& content) {
 inline void ProcessEvents() {
     QCoreApplication::processEvents();
 }
-
-// Answers every message box and records it. Answers are taken from a queue; when it is
-// empty, OK boxes get OK and questions get No. onBox runs while the box is "open".
-class BoxRecorder {
-public:
-    BoxRecorder() {
-        m_previous = SetBoxResponder([this](const BoxRequest& request) {
-            m_boxes.push_back(request);
-            if (m_onBox) {
-                m_onBox(request);
-            }
-            if (request.buttons == BoxButtons::Ok) {
-                return BoxAnswer::Ok;
-            }
-            if (m_answers.empty()) {
-                return BoxAnswer::No;
-            }
-            const BoxAnswer answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        });
-    }
-    ~BoxRecorder() { SetBoxResponder(m_previous); }
-    BoxRecorder(const BoxRecorder&) = delete;
-    BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-    void Answer(BoxAnswer answer) { m_answers.push_back(answer); }
-    void OnBox(std::function<void(const BoxRequest&)> fn) { m_onBox = std::move(fn); }
-    const std::vector<BoxRequest>& Boxes() const { return m_boxes; }
-    std::vector<QString> Texts() const {
-        std::vector<QString> texts;
-        for (const BoxRequest& box : m_boxes) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-
-private:
-    BoxResponder m_previous;
-    std::vector<BoxRequest> m_boxes;
-    std::deque<BoxAnswer> m_answers;
-    std::function<void(const BoxRequest&)> m_onBox;
-};
 
 // Runs action on the next modal dialog of type T once it is up (the dialog's exec() blocks
 // the test's own code). Polls from a timer on the Qt loop. A dialog that the action leaves

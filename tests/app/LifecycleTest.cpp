@@ -136,7 +136,7 @@ TEST_F(LifecycleTest, ConnectAcknowledgedInOrder) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->calls.empty(); }, 5000));
 
     // The box comes first: while it is up, nothing else has changed yet.
-    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("连接成功")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("连接成功")});
     ASSERT_EQ(statesAtBox.size(), 1u);
     EXPECT_EQ(statesAtBox[0], (FrameState{kNoDevice, false, kConnectCaption}));
     // Then pane, flag and caption, and only then the console gets the memo payload.
@@ -182,6 +182,33 @@ TEST_F(LifecycleTest, OperatorDisconnects) {
     // The next connect command connects again.
     m_frame->OnConnect();
     EXPECT_EQ(m_port->Read(14), kConnectFrame);
+}
+
+// Connect or disconnect follows the connection, not the toolbar caption: a caption in another
+// language, or one that names the other command, changes nothing of what the command does.
+TEST_F(LifecycleTest, ConnectCommandFollowsTheConnectionNotTheCaption) {
+    BoxRecorder boxes;
+    m_frame->SetToolBarButtonText(0, QStringLiteral("Disconnect"));
+    m_frame->GetToolBar()->actions()[0]->trigger();
+    EXPECT_EQ(m_port->Read(14), kConnectFrame);
+    m_port->Write(ConnectAckFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view->statesAtAck.empty(); }, 5000));
+    EXPECT_EQ(StateOf(*m_frame), (FrameState{kDeviceConnected, true, kDisconnectCaption}));
+
+    for (const QString& caption : {QStringLiteral("Connect"), kConnectCaption}) {
+        SCOPED_TRACE(caption.toStdString());
+        m_frame->SetToolBarButtonText(0, caption);
+        m_frame->GetToolBar()->actions()[0]->trigger();
+        EXPECT_EQ(m_port->Read(14), kDisconnectFrame);
+        EXPECT_EQ(StateOf(*m_frame), (FrameState{kNoDevice, false, kConnectCaption}));
+        // Connected again for the next caption.
+        m_frame->SetToolBarButtonText(0, kDisconnectCaption);
+        m_frame->OnConnect();
+        EXPECT_EQ(m_port->Read(14), kConnectFrame);
+        const size_t acks = m_view->statesAtAck.size();
+        m_port->Write(ConnectAckFrame());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view->statesAtAck.size() > acks; }, 5000));
+    }
 }
 
 TEST_F(LifecycleTest, PortClosedWhileConnectedEndsTheConnection) {

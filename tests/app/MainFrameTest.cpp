@@ -143,10 +143,9 @@ TEST_F(AppFixture, PortHeldByAnotherProgramIsToldAtStartUp) {
         CMainFrame frame(1, 9600, AppDir());
         EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
         EXPECT_EQ(frame.GetPaneText(frame.m_nPanePort), kNoPort);
-        EXPECT_EQ(boxes.Texts(),
-                  std::vector<QString>{QStringLiteral("串口COM1（%1）正被其他程序使用，"
-                                                      "请先关闭该程序再打开串口")
-                                           .arg(QString::fromStdString(device))});
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("串口COM1（%1）正被其他程序使用，"
+                                                            "请先关闭该程序再打开串口")
+                                                 .arg(QString::fromStdString(device))});
         EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
     }
     ioctl(held, TIOCNXCL);

@@ -40,7 +40,7 @@ bool ProcessEventsUntil(Pred pred, std::chrono::milliseconds timeout) {
 
 class ConsoleEndToEndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override {
         sim::SimOptions options;

@@ -31,7 +31,7 @@ const int kComboIds[] = {IDC_COMBO_ITEM, IDC_COMBO_FREQ_MODE, IDC_COMBO_FREQUENC
 
 class ConsoleLayoutTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override {
         m_pView = std::make_unique<CQuorixView>();

@@ -2,15 +2,6 @@
 
 #include <QTest>
 
-void EnsureApplication() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "run_view_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-}
-
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
@@ -41,20 +32,9 @@ void CLineOwner::OnPortError(const PortError& error) {
     m_portErrors.push_back(FormatPortError(error));
 }
 
-CBoxRecorder::CBoxRecorder(BoxAnswer answer) : m_answer(answer) {
-    m_previous = SetBoxResponder([this](const BoxRequest& request) {
-        m_boxes.push_back(request);
-        return m_answer;
-    });
-}
-
-CBoxRecorder::~CBoxRecorder() {
-    SetBoxResponder(m_previous);
-}
-
 CConsoleOnLine::CConsoleOnLine(int nPort) : m_pty(m_ports.path, nPort) {
     m_pty.SetIdle([] { QCoreApplication::processEvents(); });
-    EnsureApplication();
+    TestApp();
     m_view = std::make_unique<CQuorixView>();
     m_owner = std::make_unique<CLineOwner>(m_view.get());
     m_link = std::make_unique<CDeviceLink>(m_owner.get());

@@ -22,8 +22,7 @@
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 #include "tests/support/PtyPair.h"
-
-void EnsureApplication();
+#include "tests/support/qt/QtTestSupport.h"
 
 // Runs the event loop until done() holds or timeoutMs passes; returns done().
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -39,22 +38,6 @@ public:
     CUiBridge m_bridge;
     CResponseReceiver m_receiver;
     std::vector<std::string> m_portErrors;
-};
-
-// Answers every message box with a fixed answer and keeps the requests.
-class CBoxRecorder {
-public:
-    explicit CBoxRecorder(BoxAnswer answer = BoxAnswer::Ok);
-    ~CBoxRecorder();
-    CBoxRecorder(const CBoxRecorder&) = delete;
-    CBoxRecorder& operator=(const CBoxRecorder&) = delete;
-
-    void SetAnswer(BoxAnswer answer) { m_answer = answer; }
-    std::vector<BoxRequest> m_boxes;
-
-private:
-    BoxAnswer m_answer;
-    BoxResponder m_previous;
 };
 
 // A connected console (the connect reply has enabled it) on com<port>.

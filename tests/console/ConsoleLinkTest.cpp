@@ -41,7 +41,7 @@ private:
 
 class ConsoleLinkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override {
         m_dir.Link(7, m_pty.slaveName);

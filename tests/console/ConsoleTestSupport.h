@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the console's widget tests: one QApplication for the test program, and a
-// recorder that answers every message box and keeps its text.
+// Helpers of the console's widget tests: choosing combo entries and typing as the operator
+// does (the application and the message-box recorder come from the support library).
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,43 +10,7 @@
 #include <QTest>
 #include <vector>
 
-#include "platform/MessageBox.h"
-
-inline void EnsureApplication() {
-    if (QApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "console_test";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
-}
-
-class BoxRecorder {
-public:
-    explicit BoxRecorder(BoxAnswer answer = BoxAnswer::Ok) {
-        m_previous = SetBoxResponder([this, answer](const BoxRequest& request) {
-            m_boxes.push_back(request);
-            return answer;
-        });
-    }
-    ~BoxRecorder() { SetBoxResponder(m_previous); }
-    BoxRecorder(const BoxRecorder&) = delete;
-    BoxRecorder& operator=(const BoxRecorder&) = delete;
-
-    QStringList Texts() const {
-        QStringList texts;
-        for (const BoxRequest& box : m_boxes) {
-            texts << box.text;
-        }
-        return texts;
-    }
-    const std::vector<BoxRequest>& Boxes() const { return m_boxes; }
-    void Clear() { m_boxes.clear(); }
-
-private:
-    std::vector<BoxRequest> m_boxes;
-    BoxResponder m_previous;
-};
+#include "tests/support/qt/QtTestSupport.h"
 
 // Chooses entry index of a combo the way the operator does with the mouse: opens the
 // drop-down list and clicks the entry.

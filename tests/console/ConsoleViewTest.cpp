@@ -40,7 +40,7 @@ const int kSpacingIds[] = {IDC_EDIT_DISTANCE, IDC_EDIT_DIST_A, IDC_EDIT_DIST_B, 
 
 class ConsoleViewTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override {
         m_pView = std::make_unique<CQuorixView>();
@@ -550,7 +550,7 @@ protected:
 
 class FwNumEdtTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { EnsureApplication(); }
+    static void SetUpTestSuite() { TestApp(); }
     void SetUp() override {
         m_edit.show();
         m_edit.setFocus();

@@ -140,23 +140,23 @@ TEST_F(HistoryView, DoubleClickAsksForTheRecordOnce) {
 
 TEST_F(HistoryView, ClickBesideTheRowsIsIgnored) {
     UploadThree();
-    CBoxRecorder boxes(BoxAnswer::Yes);
+    BoxRecorder boxes(BoxAnswer::Yes);
     ClickBesideRows(Qt::LeftButton);
     ClickBesideRows(Qt::RightButton);
-    EXPECT_TRUE(boxes.m_boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(c.NothingSent());
     EXPECT_TRUE(c.m_view->m_strRecordTime.isEmpty());
 }
 
 TEST_F(HistoryView, DeleteOnlyAfterYes) {
     UploadThree();
-    CBoxRecorder boxes(BoxAnswer::No);
+    BoxRecorder boxes(BoxAnswer::No);
     ClickRow(1, Qt::RightButton);
-    ASSERT_EQ(boxes.m_boxes.size(), 1u);
-    EXPECT_EQ(boxes.m_boxes[0].text, QStringLiteral("确定要删除此条记录？"));
-    EXPECT_EQ(boxes.m_boxes[0].caption, QStringLiteral("系统提示"));
-    EXPECT_EQ(boxes.m_boxes[0].buttons, BoxButtons::YesNo);
-    EXPECT_EQ(boxes.m_boxes[0].icon, BoxIcon::Information);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("确定要删除此条记录？"));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
+    EXPECT_EQ(boxes.Boxes()[0].buttons, BoxButtons::YesNo);
+    EXPECT_EQ(boxes.Boxes()[0].icon, BoxIcon::Information);
     EXPECT_TRUE(c.NothingSent());
 
     boxes.SetAnswer(BoxAnswer::Yes);
@@ -172,10 +172,10 @@ TEST_F(HistoryView, DeleteOnlyAfterYes) {
 TEST_F(HistoryView, ClearAllThenTitleAfterOneSecond) {
     CQuorixView& v = *c.m_view;
     UploadThree();
-    CBoxRecorder boxes;
+    BoxRecorder boxes;
     QTest::mouseClick(v.m_btnClear, Qt::LeftButton);
     EXPECT_EQ(c.NextFrame(), FillerFrame(0xc2));
-    EXPECT_TRUE(boxes.m_boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(List()->isHidden());
     EXPECT_TRUE(v.m_groupHistory->isHidden());
     EXPECT_TRUE(v.m_staticHistoryCount->isHidden());

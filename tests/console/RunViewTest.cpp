@@ -240,6 +240,135 @@ TEST_F(RunView, LostConnectionEndsTheRunButKeepsAResult) {
     }
 }
 
+// The start button acts on the run's state, not on the text it shows: a caption in another
+// language (or one that names another action) changes nothing of what a press does.
+TEST_F(RunView, StartButtonActsOnItsStateWhateverItsCaption) {
+    using Action = CQuorixView::StartAction;
+    const QString lost =
+        QStringLiteral("\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成");
+    const struct {
+        const char* name;
+        int item;           // test item index
+        int pressesBefore;  // presses of the start button before the caption is changed
+        uint8_t response;   // answer written after those presses (0: none)
+        const char* caption;
+        Action before;
+        Bytes frame;  // what the press then sends
+        Action after;
+    } cases[] = {
+        {"start a measurement",
+         0,
+         0,
+         0,
+         "Return",
+         Action::StartTest,
+         {0x24, 0xb2, 0x09, 0x01, 0x05, 0x02, 0x01, 0x01, 0x00, 0x14, 0x00, 0x14, 0x32, 0x2a},
+         Action::Return},
+        {"power on",
+         1,
+         0,
+         0,
+         "Power off",
+         Action::PowerOn,
+         {0x24, 0xb2, 0x09, 0x02, 0x05, 0x01, 0x01, 0x01, 0x00, 0x14, 0x00, 0x14, 0x32, 0x2a},
+         Action::PowerOff},
+        {"power off", 1, 1, 0xfb, "开启电源", Action::PowerOff, FillerFrame(0xb6),
+         Action::PowerOff},
+        {"return after a result", 0, 1, 0xdb, "Start measurement", Action::Return,
+         FillerFrame(0xb5), Action::StartTest},
+        {"return with the start caption", 0, 1, 0xdb, "开始测量", Action::Return, FillerFrame(0xb5),
+         Action::StartTest},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CConsoleOnLine line(43);
+        ASSERT_TRUE(line.IsReady());
+        CQuorixView& v = *line.m_view;
+        Choose(v.m_comboItem, t.item);
+        for (int i = 0; i < t.pressesBefore; ++i) {
+            QTest::mouseClick(v.m_btnStart, Qt::LeftButton);
+            ASSERT_EQ(line.NextFrame().size(), 14u);
+        }
+        const QString screen = v.m_strScreen;
+        if (t.response == 0xdb) {
+            line.Respond(0xdb, kResult);
+        } else if (t.response != 0) {
+            line.Respond(t.response, {0x00});
+        }
+        if (t.response != 0) {
+            ASSERT_TRUE(WaitFor([&] { return v.m_strScreen != screen; }));
+        }
+        ASSERT_TRUE(v.m_btnStart->isEnabled());
+        ASSERT_EQ(v.GetStartAction(), t.before);
+        v.m_btnStart->setText(QString::fromUtf8(t.caption));
+
+        QTest::mouseClick(v.m_btnStart, Qt::LeftButton);
+        EXPECT_EQ(line.NextFrame(), t.frame);
+        EXPECT_EQ(v.GetStartAction(), t.after);
+        if (t.after != t.before) {
+            // A new state brings its own caption.
+            EXPECT_EQ(v.m_btnStart->text(), CQuorixView::StartCaption(t.after));
+        }
+    }
+
+    // A run whose button shows the start caption still ends on a lost connection.
+    CConsoleOnLine line(44);
+    ASSERT_TRUE(line.IsReady());
+    CQuorixView& v = *line.m_view;
+    QTest::mouseClick(v.m_btnStart, Qt::LeftButton);
+    ASSERT_EQ(line.NextFrame().size(), 14u);
+    v.m_btnStart->setText(QStringLiteral("Start measurement"));
+    v.OnConnectionLost();
+    EXPECT_EQ(v.m_strScreen, lost);
+    EXPECT_EQ(v.GetStartAction(), Action::StartTest);
+    EXPECT_EQ(v.m_btnStart->text(), QStringLiteral("开始测量"));
+}
+
+// The parameter rules and the reading of a result go by the chosen entry, not by the text
+// the entries carry: renamed entries (as in another language) give the same behaviour.
+TEST_F(RunView, ParameterRulesFollowTheEntryNotItsText) {
+    CQuorixView& v = *c.m_view;
+    const QStringList items = {"Earth impedance", "Power mode", "Voltage stake", "Current stake",
+                               "Resistivity"};
+    for (int i = 0; i < items.size(); ++i) {
+        v.m_comboItem->setItemText(i, items[i]);
+    }
+    v.m_comboFreqMode->setItemText(0, QStringLiteral("Single"));
+    v.m_comboFreqMode->setItemText(1, QStringLiteral("Dual"));
+    v.m_comboSpacing->setItemText(0, QStringLiteral("Equal"));
+    v.m_comboSpacing->setItemText(1, QStringLiteral("Unequal"));
+
+    Choose(v.m_comboFreqMode, 0);
+    EXPECT_EQ(v.m_comboFrequency->count(), 8);
+    EXPECT_EQ(v.m_comboFrequency->itemText(5), QStringLiteral("47.5Hz"));
+    Choose(v.m_comboFreqMode, 1);
+    EXPECT_EQ(v.m_comboFrequency->count(), 4);
+
+    Choose(v.m_comboItem, CQuorixView::kItemResistivity);
+    EXPECT_EQ(v.GetStartAction(), CQuorixView::StartAction::StartTest);
+    EXPECT_TRUE(v.m_editDistance->isEnabled());
+    Choose(v.m_comboSpacing, 1);
+    EXPECT_FALSE(v.m_editDistA->isHidden());
+    EXPECT_TRUE(v.m_editDistance->isHidden());
+    Choose(v.m_comboSpacing, 0);
+    EXPECT_TRUE(v.m_editDistA->isHidden());
+    EXPECT_FALSE(v.m_editDistance->isHidden());
+
+    // The resistivity entry, whatever its text, reads the second value as ρ.
+    Click(v.m_btnStart);
+    ASSERT_EQ(c.NextFrame().size(), 14u);
+    c.Respond(0xdb, kResult);
+    EXPECT_TRUE(WaitFor([&] { return v.m_strScreen.contains(QStringLiteral("ρ=50.00mΩm")); }));
+    EXPECT_FALSE(v.m_strScreen.contains(QStringLiteral("Vx=")));
+
+    Click(v.m_btnStart);  // return
+    ASSERT_EQ(c.NextFrame(), FillerFrame(0xb5));
+    Choose(v.m_comboItem, CQuorixView::kItemPowerMode);
+    EXPECT_EQ(v.GetStartAction(), CQuorixView::StartAction::PowerOn);
+    EXPECT_EQ(v.m_comboFreqMode->currentIndex(), 0);
+    EXPECT_EQ(v.m_comboFrequency->count(), 8);
+}
+
 TEST_F(RunView, PowerOffAnswerWhileMeasuring) {
     CQuorixView& v = *c.m_view;
     Click(v.m_btnStart);
@@ -318,16 +447,16 @@ TEST_F(RunView, ResistivityDistancesOnTheWire) {
 
 TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     CQuorixView& v = *c.m_view;
-    CBoxRecorder boxes;
+    BoxRecorder boxes;
     Choose(v.m_comboItem, 4);  // 电阻率
     v.m_editDistance->setText(QStringLiteral("300"));
     for (int i = 0; i < 3; ++i) {
         c.m_owner->m_receiver.CountProgressFrame();
     }
     Click(v.m_btnStart);
-    ASSERT_EQ(boxes.m_boxes.size(), 1u);
-    EXPECT_EQ(boxes.m_boxes[0].text.toStdString(), DistanceRangeMessage(kMaxSingleDistance));
-    EXPECT_EQ(boxes.m_boxes[0].caption, QStringLiteral("系统提示"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text.toStdString(), DistanceRangeMessage(kMaxSingleDistance));
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
     EXPECT_TRUE(c.NothingSent());
     EXPECT_EQ(v.m_btnStart->text(), QStringLiteral("开始测量"));
     EXPECT_TRUE(v.m_btnStart->isEnabled());
@@ -341,7 +470,7 @@ TEST_F(RunView, DistanceOutOfRangeKeepsTheConsoleReady) {
     Click(v.m_btnStart);
     EXPECT_EQ(c.NextFrame(), (Bytes{0x24, 0xb2, 0x09, 0x05, 0x05, 0x02, 0x01, 0x01, 0x00, 0xc8,
                                     0x00, 0xc8, 0x9e, 0x2a}));
-    EXPECT_EQ(boxes.m_boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 TEST_F(RunView, InstrumentPrintAndSave) {

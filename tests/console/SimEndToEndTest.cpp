@@ -27,7 +27,7 @@ const QString kCleared = QStringLiteral("\r\n\r\n\r\n     下位机历史数据�
 class SimEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApplication();
+        TestApp();
         sim::SimOptions options;
         options.instant = true;
         options.seed = 7;
@@ -166,9 +166,9 @@ TEST_F(SimEndToEnd, DeleteAfterYesOnlyAndClearAll) {
     m_sim->WithInstrument([](sim::CInstrument& i) { i.FillSampleRecords(3); });
     ASSERT_TRUE(Upload(3));
 
-    CBoxRecorder boxes(BoxAnswer::No);
+    BoxRecorder boxes(BoxAnswer::No);
     ClickRow(1, Qt::RightButton);
-    ASSERT_EQ(boxes.m_boxes.size(), 1u);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
     ASSERT_TRUE(Upload(3));  // a round trip: the instrument still holds three
     EXPECT_EQ(StoredRecords(), 3u);
 
@@ -179,7 +179,7 @@ TEST_F(SimEndToEnd, DeleteAfterYesOnlyAndClearAll) {
     EXPECT_EQ(List()->item(1, 0)->text(), QStringLiteral("2"));
 
     QTest::mouseClick(m_view->m_btnClear, Qt::LeftButton);
-    EXPECT_EQ(boxes.m_boxes.size(), 2u);  // no question for clearing
+    EXPECT_EQ(boxes.Boxes().size(), 2u);  // no question for clearing
     EXPECT_TRUE(ScreenIs(kCleared));
     EXPECT_EQ(List()->rowCount(), 0);
     EXPECT_TRUE(List()->isHidden());

@@ -1,7 +1,8 @@
 // LibreOffice where the build did not find it, made in a private mount namespace: none at all
 // (/usr/lib/libreoffice and /opt under empty folders, no soffice in PATH), where the program
-// starts and the print command opens Qt's print preview of the record; and one under /opt,
-// found through PATH, which prints.
+// starts and the print command opens Qt's print preview of the record; one under /opt, found
+// through PATH, which prints; and LibreOffice without the print helper (its package not
+// installed), where the print command opens Qt's print preview too.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -14,8 +15,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <filesystem>
 
 #include "export/OfficeLocation.h"
+#include "export/PrintHelper.h"
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
@@ -37,6 +40,42 @@ std::string HideOffice(const QString& emptyDir) {
     }
     qputenv("PATH", QFile::encodeName(emptyDir) + ":/usr/bin:/bin");
     return {};
+}
+
+// 打印 opens Qt's print preview of the record, and nothing else.
+void ExpectQtPrintPreview() {
+    std::vector<BoxRequest> boxes;
+    const BoxResponder previous = SetBoxResponder([&boxes](const BoxRequest& request) {
+        boxes.push_back(request);
+        return BoxAnswer::Ok;
+    });
+    int pageCount = -1;
+    QString title;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+                pageCount = preview->pageCount();
+            }
+            dialog->reject();
+        }
+    });
+    timer.start();
+    CPrintJob job(nullptr);
+    std::vector<bool> finished;
+    QObject::connect(&job, &CPrintJob::Finished,
+                     [&finished](bool shown) { finished.push_back(shown); });
+    job.Start(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n         Rx=1.215kΩ"));
+    timer.stop();
+    SetBoxResponder(previous);
+
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+    EXPECT_EQ(title, QStringLiteral("打印预览 - 测试记录"));
+    EXPECT_EQ(pageCount, 1);
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_FALSE(job.IsRunning());
 }
 
 TEST(PrintInstallations, WithoutLibreOfficeTheProgramStartsAndPrintsThroughQtPrintPreview) {
@@ -73,38 +112,7 @@ TEST(PrintInstallations, WithoutLibreOfficeTheProgramStartsAndPrintsThroughQtPri
     program.waitForFinished(10000);
 
     // 打印 opens Qt's print preview of the record.
-    std::vector<BoxRequest> boxes;
-    const BoxResponder previous = SetBoxResponder([&boxes](const BoxRequest& request) {
-        boxes.push_back(request);
-        return BoxAnswer::Ok;
-    });
-    int pageCount = -1;
-    QString title;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            title = dialog->windowTitle();
-            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
-                pageCount = preview->pageCount();
-            }
-            dialog->reject();
-        }
-    });
-    timer.start();
-    CPrintJob job(nullptr);
-    std::vector<bool> finished;
-    QObject::connect(&job, &CPrintJob::Finished,
-                     [&finished](bool shown) { finished.push_back(shown); });
-    job.Start(QStringLiteral("     接地阻抗/3A/双频\r\n\r\n         Rx=1.215kΩ"));
-    timer.stop();
-    SetBoxResponder(previous);
-
-    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
-    EXPECT_EQ(title, QStringLiteral("打印预览 - 测试记录"));
-    EXPECT_EQ(pageCount, 1);
-    EXPECT_EQ(finished, std::vector<bool>{true});
-    EXPECT_FALSE(job.IsRunning());
+    ExpectQtPrintPreview();
 }
 
 TEST(PrintInstallations, LibreOfficeUnderOptInPathIsUsed) {
@@ -160,6 +168,33 @@ TEST(PrintInstallations, LibreOfficeUnderOptInPathIsUsed) {
         fromOpt = fromOpt || exe.startsWith(QString::fromUtf8(moved));
     }
     EXPECT_TRUE(fromOpt);
+}
+
+TEST(PrintInstallations, WithLibreOfficeButWithoutThePrintHelperTheRecordOpensInQtPrintPreview) {
+    // Before any thread: a user namespace needs a single-threaded process.
+    const std::string why = EnterPrivateMounts();
+    if (!why.empty()) {
+        GTEST_SKIP() << "needs a private mount namespace (root, or unprivileged user "
+                        "namespaces): "
+                     << why;
+    }
+    // The package quorix-print is not installed: no helper beside the program (the build's
+    // bin folder, where this test runs from, under an empty folder) nor in PATH.
+    const std::string bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    ASSERT_EQ(mount("quorix-test", bin.c_str(), "tmpfs", MS_RDONLY, "size=4k"), 0)
+        << strerror(errno);
+    qputenv("PATH", "/usr/bin:/bin");
+    static int argc = 1;
+    static char name[] = "export_print_installations_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    ASSERT_NE(FindOfficeProgramDir(DefaultOfficeSearch()), std::nullopt)
+        << "LibreOffice is not installed";
+    ASSERT_EQ(PrintHelperPath(), QString()) << "the helper is still visible";
+    ASSERT_FALSE(FindPrintHelper().has_value());
+
+    ExpectQtPrintPreview();
 }
 
 }  // namespace

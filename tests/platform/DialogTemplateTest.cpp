@@ -11,7 +11,7 @@
 
 #include "platform/DialogTemplate.h"
 #include "platform/DialogUnits.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
 

@@ -14,15 +14,9 @@
 #include "platform/ComboRows.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
-QApplication* TestApp() {
-    static int argc = 1;
-    static char name[] = "platform_bridge_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 TEST(DialogUnitsTest, ConvertsWithRounding) {
     // A font 7 pixels wide on average and 15 high: x * 7 / 4, y * 15 / 8, halves rounded up.

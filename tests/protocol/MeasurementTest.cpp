@@ -172,3 +172,20 @@ TEST(NominalFrequencies, ListOrderOfTheInstrument) {
 }
 
 }  // namespace
+
+// The screens and quorix-cli both take the operator's advice for a power error from here.
+TEST(PowerErrorAdvice, RangeAndTheTwoCodesThatNeedARestart) {
+    const struct {
+        uint8_t code;
+        PowerErrorAdvice advice;
+    } cases[] = {
+        {0x00, PowerErrorAdvice::Unknown},   {0xaf, PowerErrorAdvice::Unknown},
+        {0xb0, PowerErrorAdvice::TestAgain}, {0xb4, PowerErrorAdvice::TestAgain},
+        {0xb5, PowerErrorAdvice::Restart},   {0xb6, PowerErrorAdvice::TestAgain},
+        {0xba, PowerErrorAdvice::Restart},   {0xbc, PowerErrorAdvice::TestAgain},
+        {0xbd, PowerErrorAdvice::Unknown},   {0xff, PowerErrorAdvice::Unknown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AdviceForPowerError(c.code), c.advice) << static_cast<int>(c.code);
+    }
+}

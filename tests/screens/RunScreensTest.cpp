@@ -67,14 +67,14 @@ TEST(RunScreens, ProgressFrame) {
     // 4.99 A, 50.0 Hz, 0.0005 kΩ; the 21st frame of the run.
     const std::array<uint8_t, 12> payload = {0x14, 0xae, 0x9f, 0x40, 0x00, 0x00,
                                              0x48, 0x42, 0x6f, 0x12, 0x03, 0x3a};
-    EXPECT_EQ(ProgressScreen(kHeader, payload.data(), 21),
+    EXPECT_EQ(ProgressScreen(kHeader, DecodeProgress(payload).value(), 21),
               "     接地阻抗/3A/双频\r\n\r\n\r\n     测试中……105%\r\n\r\n"
               "    测试电流：4.9A\r\n    测试频率：50.0Hz\r\n    试品阻抗：0.500Ω\r\n\r\n"
               "    测试中请注意安全！");
     // 2.96 A, 49.99 Hz, 1.234 kΩ; the first frame.
     const std::array<uint8_t, 12> second = {0xa4, 0x70, 0x3d, 0x40, 0xc3, 0xf5,
                                             0x47, 0x42, 0xb6, 0xf3, 0x9d, 0x3f};
-    EXPECT_EQ(ProgressScreen("     //", second.data(), 1),
+    EXPECT_EQ(ProgressScreen("     //", DecodeProgress(second).value(), 1),
               "     //\r\n\r\n\r\n     测试中……5%\r\n\r\n"
               "    测试电流：2.9A\r\n    测试频率：49.9Hz\r\n    试品阻抗：1.234kΩ\r\n\r\n"
               "    测试中请注意安全！");
@@ -85,17 +85,17 @@ TEST(RunScreens, ResultWithVoltage) {
     const std::array<uint8_t, 22> payload = {0xb6, 0xf3, 0x9d, 0x3f, 0xcd, 0xcc, 0x4c, 0x3d,
                                              0x00, 0x00, 0x48, 0x41, 0x00, 0x00, 0x20, 0x41,
                                              25,   3,    9,    8,    5,    7};
-    EXPECT_EQ(
-        ResultScreen(kHeader, payload.data(), false, NominalFrequencies(FrequencyMode::Dual, 3)),
-        "     接地阻抗/3A/双频\r\n\r\n"
-        "         Rx=1.215kΩ\r\n"
-        "         Zx=1.234kΩ\r\n"
-        "         Vx=50.00mV\r\n"
-        "         Ix=12.50A\r\n"
-        "         φ=10.00°\r\n"
-        "         f1=47.50Hz\r\n"
-        "         f2=52.50Hz\r\n\r\n"
-        "    2025-03-09 08:05:07");
+    EXPECT_EQ(ResultScreen(kHeader, DecodeResult(payload).value(), false,
+                           NominalFrequencies(FrequencyMode::Dual, 3)),
+              "     接地阻抗/3A/双频\r\n\r\n"
+              "         Rx=1.215kΩ\r\n"
+              "         Zx=1.234kΩ\r\n"
+              "         Vx=50.00mV\r\n"
+              "         Ix=12.50A\r\n"
+              "         φ=10.00°\r\n"
+              "         f1=47.50Hz\r\n"
+              "         f2=52.50Hz\r\n\r\n"
+              "    2025-03-09 08:05:07");
 }
 
 TEST(RunScreens, ResultWithResistivity) {
@@ -103,7 +103,7 @@ TEST(RunScreens, ResultWithResistivity) {
     const std::array<uint8_t, 22> payload = {0xcd, 0xcc, 0xcc, 0x3d, 0x00, 0x00, 0x16, 0x43,
                                              0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x34, 0x43,
                                              14,   12,   31,   9,    5,    0};
-    EXPECT_EQ(ResultScreen("     电阻率/1A/单频", payload.data(), true,
+    EXPECT_EQ(ResultScreen("     电阻率/1A/单频", DecodeResult(payload).value(), true,
                            NominalFrequencies(FrequencyMode::Single, 4)),
               "     电阻率/1A/单频\r\n\r\n"
               "         Rx=-100000.000mΩ\r\n"
@@ -115,8 +115,8 @@ TEST(RunScreens, ResultWithResistivity) {
               "         f2=60.00Hz\r\n\r\n"
               "    2014-12-31 09:05:00");
     // The same bytes read as a voltage when the item is not resistivity.
-    const std::string asVoltage =
-        ResultScreen("     //", payload.data(), false, NominalFrequencies(FrequencyMode::Dual, 2));
+    const std::string asVoltage = ResultScreen("     //", DecodeResult(payload).value(), false,
+                                               NominalFrequencies(FrequencyMode::Dual, 2));
     EXPECT_NE(asVoltage.find("\r\n         Vx=150.0V\r\n"), std::string::npos) << asVoltage;
     EXPECT_NE(asVoltage.find("\r\n         f1=55.00Hz\r\n         f2=65.00Hz\r\n"),
               std::string::npos)
@@ -141,7 +141,7 @@ std::array<uint8_t, 61> StoredRecord(uint8_t item, uint8_t current, uint8_t mode
 
 TEST(RecordScreen, EightBlanksAndTheRowTime) {
     const auto record = StoredRecord(5, 9, 2);
-    EXPECT_EQ(RecordScreen(record.data(), "2014-12-31 09:05:00"),
+    EXPECT_EQ(RecordScreen(DecodeRecord(record).value(), "2014-12-31 09:05:00"),
               "     电阻率/5A/双频\r\n\r\n"
               "        Rx=12.50Ω\r\n"
               "        Zx=13.00Ω\r\n"
@@ -170,7 +170,7 @@ TEST(RecordScreen, ItemCurrentAndModeCodes) {
     };
     for (const CodeCase& c : cases) {
         const auto record = StoredRecord(c.item, c.current, c.mode);
-        const std::string screen = RecordScreen(record.data(), "");
+        const std::string screen = RecordScreen(DecodeRecord(record).value(), "");
         EXPECT_EQ(screen.substr(0, screen.find("\r\n")), c.firstLine);
         EXPECT_NE(screen.find("\r\n" + c.fifthLine + "\r\n"), std::string::npos) << screen;
         // Without a clicked row the time line is empty.

@@ -175,9 +175,9 @@ TEST(FormatDateTime, TwoDigitsWithLeadingZeros) {
     const uint8_t march[] = {25, 3, 9, 8, 5, 7};
     const uint8_t newYear[] = {14, 12, 31, 9, 5, 0};
     const uint8_t zero[] = {0, 1, 1, 0, 0, 0};
-    EXPECT_EQ(FormatDateTime(march), "2025-03-09 08:05:07");
-    EXPECT_EQ(FormatDateTime(newYear), "2014-12-31 09:05:00");
-    EXPECT_EQ(FormatDateTime(zero), "2000-01-01 00:00:00");
+    EXPECT_EQ(FormatDateTime(DecodeDate(march).value()), "2025-03-09 08:05:07");
+    EXPECT_EQ(FormatDateTime(DecodeDate(newYear).value()), "2014-12-31 09:05:00");
+    EXPECT_EQ(FormatDateTime(DecodeDate(zero).value()), "2000-01-01 00:00:00");
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ TEST_F(ComDlgTest, PortThatFailsKeepsDialogAndFile) {
     m_frame->OnSettings();
 
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QStringLiteral("串口打开失败")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("串口打开失败")});
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("系统提示"));
     EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
     EXPECT_EQ(m_frame->GetPaneText(m_frame->m_nPanePort), kNoPort);
@@ -305,9 +305,8 @@ TEST_F(ComDlgTest, PortHeldByAnotherProgramIsToldAsSuch) {
     close(held);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(boxes.Texts(),
-              std::vector<QString>{
-                  QStringLiteral("串口COM3（%1）正被其他程序使用，请先关闭该程序再打开串口")
-                      .arg(QString::fromStdString(device))});
+              QStringList{QStringLiteral("串口COM3（%1）正被其他程序使用，请先关闭该程序再打开串口")
+                              .arg(QString::fromStdString(device))});
     EXPECT_FALSE(g_pDeviceLink->IsPortOpen());
 }
 
@@ -376,7 +375,7 @@ TEST_F(AppFixture, SettingsWhilePortOpenAsksToClose) {
     EXPECT_EQ(frame.GetPaneText(frame.m_nPanePort), kNoPort);
 
     const QString question = QStringLiteral("串口已连接，是否需要关闭？");
-    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{question, question}));
+    EXPECT_EQ(boxes.Texts(), (QStringList{question, question}));
     EXPECT_EQ(boxes.Boxes()[0].buttons, BoxButtons::YesNo);
     QTest::qWait(50);
     EXPECT_TRUE(guard.Titles().empty()) << "no dialog is shown while a port was open";
