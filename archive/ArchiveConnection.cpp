@@ -38,7 +38,8 @@ QString Quoted(QString value) {
 ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
     const QUrl url(target);
     if (!url.isValid()) {
-        return Failure(QStringLiteral("数据库地址无效"), url.errorString(), ArchiveFault::Refused);
+        // Qt's reason quotes the whole URL, password included: not passed on.
+        return Failure(QStringLiteral("数据库地址无效"), {}, ArchiveFault::Refused);
     }
     QString host = url.host();
     QStringList options;

@@ -99,6 +99,16 @@ ArchiveResult<QString> TextCondition(const QSqlDatabase& db, ArchiveEngine engin
     while (q.next()) {
         ids[q.value(0).toInt()] << QString::number(q.value(1).toLongLong());
     }
+    // When every text of a kind matches, so does every measurement: no list of ids to test
+    // (a text such as "0" matches most of a big archive).
+    if (!q.exec(QStringLiteral("SELECT kind, COUNT(*) FROM memo_text GROUP BY kind"))) {
+        return Failure(kReadFailed, q.lastError());
+    }
+    while (q.next()) {
+        if (ids.value(q.value(0).toInt()).size() == q.value(1).toLongLong()) {
+            return QStringLiteral("1 = 1");
+        }
+    }
     const std::pair<TextKind, const char*> columns[] = {
         {TextKind::Location, "m.location_id"},
         {TextKind::DeviceNumber, "m.device_number_id"},

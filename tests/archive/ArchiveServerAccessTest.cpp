@@ -86,12 +86,13 @@ TEST(ArchiveTarget, UnknownParametersAreRefusedAndPasswordsNeverShown) {
         {"postgresql://u@/db?host=/nowhere&bogus=1", "bogus"},
         {"postgresql://u@/db?host=/nowhere&password=Sekrit91", "password"},
         {"postgresql://u@/db?host=/nowhere&sslmode=require&sslkey=/k;x", "sslkey"},
+        {"postgresql://u:Sekrit91@db.example.org:99999/db", "地址无效"},
     };
     for (const Case& c : refused) {
         const auto opened = CArchive::Open(QString::fromLatin1(c.url));
         ASSERT_FALSE(opened) << c.url;
         EXPECT_EQ(opened.Fault(), ArchiveFault::Refused) << c.url;
-        EXPECT_TRUE(opened.ErrorText().contains(QLatin1String(c.named)))
+        EXPECT_TRUE(opened.ErrorText().contains(QString::fromUtf8(c.named)))
             << opened.ErrorText().toStdString();
         EXPECT_FALSE(opened.ErrorText().contains(QLatin1String("Sekrit91")));
     }

@@ -162,6 +162,8 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
         {"percent is literal", Filter(QStringLiteral("0%")), {1}},
         {"underscore is literal", Filter(QStringLiteral("h_y")), {2}},
         {"tester", Filter(QStringLiteral("li")), {4}},
+        {"every device number", Filter(QStringLiteral("dev")), {1, 2, 3, 4}},
+        {"every device number, dates", Filter(QStringLiteral("DEV1"), Day(2024, 5, 2)), {1, 2}},
         {"May inclusive", Filter({}, Day(2024, 5, 1, 0), Day(2024, 5, 31, 23)), {1, 3}},
         {"from only", Filter({}, Day(2024, 5, 31, 23)), {1, 2}},
         {"text and dates", Filter(QStringLiteral("south"), Day(2024, 6, 1, 0)), {2}},
