@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,12 @@
 #include <random>
 
 #include "archive/Archive.h"
+
+#ifdef QUORIX_BENCH_WINDOW
+#include <QApplication>
+
+#include "app/archive/ArchiveWindow.h"
+#endif
 
 namespace {
 
@@ -90,8 +97,37 @@ void Report(const char* name, const QueryTimes& t) {
 
 }  // namespace
 
+#ifdef QUORIX_BENCH_WINDOW
+// Opening the archive window on it (on Qt's offscreen platform): built, shown with its first
+// page, the count left to its thread.
+double WindowOpenMs(CArchive& archive) {
+    double best = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            CArchiveWindow window(&archive);
+            window.show();
+            QCoreApplication::processEvents();
+            best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            // The count of the window's thread ends before the next window.
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCoreApplication::processEvents();
+    }
+    return best;
+}
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef QUORIX_BENCH_WINDOW
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int count = 100000;
     QString target;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -186,6 +222,9 @@ int main(int argc, char* argv[]) {
         archive = std::move(*again);
     }
     std::printf("open and first page: %.2f ms\n", openMs);
+#ifdef QUORIX_BENCH_WINDOW
+    std::printf("archive window shown with its first page: %.2f ms\n", WindowOpenMs(*archive));
+#endif
     std::printf("window queries, best of %d:\n", kRepeats);
     Report("all", WindowQueries(*archive, {}));
     for (const char* text : {"sub123", "sub1", "qx0042", "T7", "0"}) {
