@@ -44,7 +44,9 @@ ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
     QString host = url.host();
     QStringList options;
     bool timeoutGiven = false;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+    for (const QPair<QString, QString>& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        const QString& key = item.first;
+        const QString& value = item.second;
         if (key == QLatin1String("host")) {
             host = value;
             continue;
