@@ -409,7 +409,7 @@ void CMainFrame::OnConnect() {
         m_pLink->Connect();
         return;
     }
-    // The console stays enabled until the instrument answers 0x2a.
+    // The console stays enabled until the instrument answers that it has disconnected.
     m_pLink->Disconnect();
     SetToolBarButtonText(0, kConnectCaption);
     SetPaneText(m_nPaneDevice, kNoDevice);

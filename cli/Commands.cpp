@@ -13,6 +13,7 @@
 
 #include "archive/ArchiveCsv.h"
 #include "protocol/MemoCode.h"
+#include "protocol/MemoryDownload.h"
 #include "screens/RunScreens.h"
 #include "screens/ValueFormat.h"
 
@@ -80,58 +81,79 @@ std::string MemoLines(const MemoTexts& memos) {
            "\nlocation:      " + TrimMemo(memos.Location()) + "\n";
 }
 
-// The instrument's index: an instrument without records does not answer the request, so
-// a line that stays silent for the time-out is an empty memory (the connect has shown the
-// instrument is there). Bytes that came without making an entry were an index damaged on
-// the line: it is asked for once more, and refused when damaged again, never taken for an
-// empty memory. Entries that stop short of the count they announce (one lost on the line)
-// are kept, and *pMissing (when given) holds the error, rather than the whole index being
-// refused.
-CliError ReadIndex(CSession& session, std::vector<HistoryIndexEntry>* pEntries,
-                   CliError* pMissing = nullptr, bool bRepeated = false) {
-    CRequestEngine& engine = session.Engine();
-    engine.DropResponses();
-    const uint64_t nBytesBefore = engine.BytesReceived();
-    session.Link().RequestHistoryIndex();
-    pEntries->clear();
-    size_t expected = 0;
-    for (;;) {
-        Response response;
-        const milliseconds timeout = session.Limits().request;
-        const WaitResult result = engine.Await({0x1c}, timeout, &response);
-        if (result == WaitResult::TimedOut && pEntries->empty()) {
-            if (engine.BytesReceived() == nBytesBefore) {
-                return {};
-            }
-            if (!bRepeated) {
-                return ReadIndex(session, pEntries, pMissing, true);
-            }
-            return {kExitNoAnswer, "the instrument's index came damaged twice: check the line"};
-        }
-        if (result == WaitResult::TimedOut) {
-            const CliError error = {kExitNoAnswer, "the instrument's index stopped after " +
-                                                       std::to_string(pEntries->size()) + " of " +
-                                                       std::to_string(expected) +
-                                                       " entries (damaged on the line?)"};
-            if (pMissing == nullptr) {
-                return error;
-            }
-            *pMissing = error;
-            return {};
-        }
-        if (result != WaitResult::Answered) {
-            return session.WaitError(result, "the instrument's index", timeout);
-        }
-        const auto entry = DecodeIndexEntry(response.payload);
-        if (!entry) {
-            continue;
-        }
-        expected = entry->stored;
-        pEntries->push_back(*entry);
-        if (pEntries->size() >= expected) {
-            return {};
+// The instrument's memory as the one download conversation reads it (the index alone, or
+// the index and every record it names), with the records in the order they came.
+struct MemoryRead {
+    bool bRan = false;
+    CMemoryDownload::Outcome outcome;
+    std::vector<std::pair<HistoryIndexEntry, StoredRecord>> records;
+};
+
+class CReadListener final : public CMemoryDownload::Listener {
+public:
+    explicit CReadListener(MemoryRead& read) : m_read(read) {}
+
+    bool OnRecord(const HistoryIndexEntry& entry, const StoredRecord& record) override {
+        m_read.records.emplace_back(entry, record);
+        return true;
+    }
+    void OnProgress(int done, int total) override {
+        if (done == 0) {
+            Note("reading " + std::to_string(total) + (total == 1 ? " record" : " records"));
         }
     }
+    void OnFinished(const CMemoryDownload::Outcome& outcome) override { m_read.outcome = outcome; }
+
+private:
+    MemoryRead& m_read;
+};
+
+// Runs the download on the session's line; each wait is the request time-out. The error of
+// a download that did not run to its end (the line lost, a signal, an index damaged twice);
+// an index that stopped short and skipped records are left to the caller.
+CliError ReadMemory(CSession& session, CMemoryDownload::Scope scope, MemoryRead* pRead) {
+    CReadListener listener(*pRead);
+    const milliseconds wait = session.Limits().request;
+    CMemoryDownload download(session.Engine().DownloadLink(), listener, {wait, wait});
+    download.Start(scope);
+    session.Engine().Run(download);
+    pRead->bRan = true;
+    const CMemoryDownload::Outcome& outcome = pRead->outcome;
+    const std::string what =
+        outcome.index.empty() ? "the instrument's index" : "the instrument's records";
+    switch (outcome.end) {
+        case CMemoryDownload::End::LineLost:
+            return session.WaitError(WaitResult::PortGone, what, wait);
+        case CMemoryDownload::End::Cancelled:
+            return session.WaitError(WaitResult::Interrupted, what, wait);
+        case CMemoryDownload::End::IndexDamaged:
+            return {kExitNoAnswer, "the instrument's index came damaged twice: check the line"};
+        case CMemoryDownload::End::Complete:
+        case CMemoryDownload::End::NotKept:  // every record is kept here
+            break;
+    }
+    return {};
+}
+
+// Entries that stopped short of the count they announce (one lost on the line).
+CliError ShortIndexError(const CMemoryDownload::Outcome& outcome) {
+    if (outcome.NotListed() == 0) {
+        return {};
+    }
+    return {kExitNoAnswer,
+            "the instrument's index stopped after " + std::to_string(outcome.Listed()) + " of " +
+                std::to_string(outcome.announced) + " entries (damaged on the line?)"};
+}
+
+// The index alone; one that stopped short is refused.
+CliError ReadIndex(CSession& session, std::vector<HistoryIndexEntry>* pEntries) {
+    MemoryRead read;
+    if (CliError e = ReadMemory(session, CMemoryDownload::Scope::IndexOnly, &read);
+        e.code != kExitOk) {
+        return e;
+    }
+    *pEntries = read.outcome.index;
+    return ShortIndexError(read.outcome);
 }
 
 const HistoryIndexEntry* FindEntry(const std::vector<HistoryIndexEntry>& entries, uint8_t number) {
@@ -152,7 +174,8 @@ CliError NotStored(uint8_t number, size_t count) {
 
 CliError ReadRecord(CSession& session, uint8_t number, StoredRecord* pRecord) {
     Response response;
-    CliError error = session.Request([&] { session.Link().ReadHistoryRecord(number); }, {0x4c},
+    CliError error = session.Request([&] { session.Link().ReadHistoryRecord(number); },
+                                     {ResponseCode::HistoryRecord},
                                      "record " + std::to_string(number), &response);
     if (error.code != kExitOk) {
         return error;
@@ -239,7 +262,7 @@ void LeaveRun(CSession& session, bool bPower) {
     } else {
         session.Link().Back();
     }
-    engine.Await({static_cast<uint8_t>(bPower ? 0x6b : 0x5b)},
+    engine.Await({bPower ? ResponseCode::PowerOff : ResponseCode::TitleScreen},
                  std::min(session.Limits().request, milliseconds(2000)), nullptr);
 }
 
@@ -273,7 +296,8 @@ CliError RunInfo(CSession& session, OutputFormat format) {
         session,
         [&]() -> CliError {
             Response response;
-            CliError e = session.Request([&] { session.Link().ReadParameters(); }, {0x1b},
+            CliError e = session.Request([&] { session.Link().ReadParameters(); },
+                                         {ResponseCode::ParametersRead},
                                          "the instrument's parameters", &response);
             if (e.code == kExitOk) {
                 block = DecodeParameters(response.payload);
@@ -339,16 +363,17 @@ CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& te
     return Connected(session, [&] {
         switch (field) {
             case MemoFieldArg::DeviceNumber:
-                return session.Request([&] { session.Link().SaveDeviceNumber(codes); }, {0x2d},
+                return session.Request([&] { session.Link().SaveDeviceNumber(codes); },
+                                       {ResponseCode::DeviceNumberSaved},
                                        "the device number's confirmation");
             case MemoFieldArg::Tester:
-                return session.Request([&] { session.Link().SaveTester(codes); }, {0x3d},
-                                       "the tester's confirmation");
+                return session.Request([&] { session.Link().SaveTester(codes); },
+                                       {ResponseCode::TesterSaved}, "the tester's confirmation");
             case MemoFieldArg::Location:
                 break;
         }
-        return session.Request([&] { session.Link().SaveLocation(codes); }, {0x4d},
-                               "the location's confirmation");
+        return session.Request([&] { session.Link().SaveLocation(codes); },
+                               {ResponseCode::LocationSaved}, "the location's confirmation");
     });
 }
 
@@ -384,37 +409,40 @@ CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat forma
                 }
                 const uint8_t p0 = response.payload.empty() ? 0 : response.payload[0];
                 switch (response.code) {
-                    case 0xbb:
-                    case 0xab:
+                    case ResponseCode::TestPreparing:
+                    case ResponseCode::PowerRamp:
                         bAnswered = true;
                         if (p0 != 1) {
                             progress.End();
                             LeaveRun(session, false);
-                            return {
-                                kExitInstrument,
-                                std::string(response.code == 0xbb ? "sampling" : "power source") +
-                                    " communication failure in the instrument: switch it off "
-                                    "and on again"};
+                            return {kExitInstrument,
+                                    std::string(response.code == ResponseCode::TestPreparing
+                                                    ? "sampling"
+                                                    : "power source") +
+                                        " communication failure in the instrument: switch it off "
+                                        "and on again"};
                         }
-                        progress.Status(response.code == 0xbb ? "preparing the measurement"
-                                                              : "power source ramping up");
+                        progress.Status(response.code == ResponseCode::TestPreparing
+                                            ? "preparing the measurement"
+                                            : "power source ramping up");
                         break;
-                    case 0xcb:
+                    case ResponseCode::TestProgress:
                         bAnswered = true;
                         if (const auto sample = DecodeProgress(response.payload)) {
                             progress.Sample(*sample, ++count);
                         }
                         break;
-                    case 0xdb:
+                    case ResponseCode::TestResult:
                         progress.End();
                         result = DecodeResult(response.payload);
                         if (!result) {
                             return {kExitInstrument, "the result came back damaged"};
                         }
                         // Back to the title screen, as the console's return button does.
-                        return session.Request([&] { session.Link().Back(); }, {0x5b},
+                        return session.Request([&] { session.Link().Back(); },
+                                               {ResponseCode::TitleScreen},
                                                "the title screen after the result");
-                    case 0xeb:
+                    case ResponseCode::PowerError:
                         progress.End();
                         LeaveRun(session, false);
                         return {kExitInstrument, PowerErrorText(p0)};
@@ -476,7 +504,7 @@ CliError RunPowerOn(CSession& session, const RunRequest& run) {
             }
             const uint8_t p0 = response.payload.empty() ? 0 : response.payload[0];
             switch (response.code) {
-                case 0xab:
+                case ResponseCode::PowerRamp:
                     if (p0 != 1) {
                         return {kExitInstrument,
                                 "power source communication failure in the instrument: switch "
@@ -484,10 +512,10 @@ CliError RunPowerOn(CSession& session, const RunRequest& run) {
                     }
                     Note("power source ramping up");
                     break;
-                case 0xfb:
+                case ResponseCode::PowerOutput:
                     Note("power source output on; `quorix-cli power off` switches it off");
                     return {};
-                case 0xeb:
+                case ResponseCode::PowerError:
                     LeaveRun(session, true);
                     return {kExitInstrument, PowerErrorText(p0)};
                 default:
@@ -499,18 +527,20 @@ CliError RunPowerOn(CSession& session, const RunRequest& run) {
 
 CliError RunPowerOff(CSession& session) {
     return Connected(session, [&] {
-        return session.Request([&] { session.Link().PowerOff(); }, {0x6b},
+        return session.Request([&] { session.Link().PowerOff(); }, {ResponseCode::PowerOff},
                                "the power source to switch off");
     });
 }
 
 CliError RunRecordsList(CSession& session, OutputFormat format) {
-    std::vector<HistoryIndexEntry> entries;
-    CliError missing;
-    CliError error = Connected(session, [&] { return ReadIndex(session, &entries, &missing); });
+    MemoryRead read;
+    CliError error = Connected(
+        session, [&] { return ReadMemory(session, CMemoryDownload::Scope::IndexOnly, &read); });
     if (error.code != kExitOk) {
         return error;
     }
+    const std::vector<HistoryIndexEntry>& entries = read.outcome.index;
+    const CliError missing = ShortIndexError(read.outcome);
     std::vector<QJsonObject> rows;
     std::string text;
     for (const HistoryIndexEntry& entry : entries) {
@@ -572,7 +602,8 @@ CliError RunRecordsDelete(CSession& session, uint8_t number) {
         if (FindEntry(entries, number) == nullptr) {
             return NotStored(number, entries.size());
         }
-        CliError e = session.Request([&] { session.Link().DeleteHistoryRecord(number); }, {0x3c},
+        CliError e = session.Request([&] { session.Link().DeleteHistoryRecord(number); },
+                                     {ResponseCode::RecordDeleted},
                                      "the deletion of record " + std::to_string(number));
         if (e.code == kExitOk && number < entries.size()) {
             Note("record " + std::to_string(number) +
@@ -584,68 +615,64 @@ CliError RunRecordsDelete(CSession& session, uint8_t number) {
 
 CliError RunRecordsClear(CSession& session) {
     return Connected(session, [&] {
-        return session.Request([&] { session.Link().ClearHistory(); }, {0x2c},
-                               "the records to be cleared");
+        return session.Request([&] { session.Link().ClearHistory(); },
+                               {ResponseCode::HistoryCleared}, "the records to be cleared");
     });
 }
 
 CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::string& outPath,
                             CCliArchive* pArchive) {
-    std::vector<std::pair<HistoryIndexEntry, StoredRecord>> records;
-    std::vector<uint8_t> skipped;
-    CliError missing;  // the index stopped short: the records it named are still read
-    CliError error = Connected(session, [&]() -> CliError {
-        std::vector<HistoryIndexEntry> entries;
-        if (CliError e = ReadIndex(session, &entries, &missing); e.code != kExitOk) {
-            return e;
-        }
-        // As the window downloads: a record that does not answer is asked for once more,
-        // then skipped; the others are still read.
-        for (const HistoryIndexEntry& entry : entries) {
-            StoredRecord record;
-            CliError e = ReadRecord(session, entry.number, &record);
-            if (e.code == kExitNoAnswer) {
-                e = ReadRecord(session, entry.number, &record);
-            }
-            if (e.code == kExitNoAnswer) {
-                skipped.push_back(entry.number);
-                continue;
-            }
-            if (e.code != kExitOk) {
-                return e;
-            }
-            records.emplace_back(entry, record);
-        }
-        return {};
-    });
-    if (error.code != kExitOk) {
+    MemoryRead read;
+    CliError error = Connected(
+        session, [&] { return ReadMemory(session, CMemoryDownload::Scope::Everything, &read); });
+    if (!read.bRan) {
         return error;
     }
+    const CMemoryDownload::Outcome& outcome = read.outcome;
+    Note("downloaded " + std::to_string(outcome.downloaded) +
+         (outcome.downloaded == 1 ? " record, " : " records, ") +
+         std::to_string(outcome.unanswered) + " unanswered");
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::vector<ArchiveEntry> archived;
-    for (const auto& [entry, record] : records) {
+    for (const auto& [entry, record] : read.records) {
         archived.push_back(EntryFromRecord(record, entry.number, now));
     }
-    // Kept before they are written out; a failure to keep them still writes them.
+    // What came is kept, also when the line went or the download was interrupted; a failure
+    // to keep it still writes it.
     CliError kept;
     if (pArchive != nullptr) {
         kept = pArchive->KeepRecords(archived);
     }
-    if (missing.code != kExitOk && kept.code == kExitOk) {
-        kept = missing;
-    }
-    if (!skipped.empty() && kept.code == kExitOk) {
+    CliError skipped;
+    if (!outcome.skipped.empty()) {
         std::string numbers;
-        for (uint8_t n : skipped) {
+        for (uint8_t n : outcome.skipped) {
             numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
         }
-        kept = {kExitNoAnswer, "no answer for record" +
-                                   std::string(skipped.size() > 1 ? "s " : " ") + numbers +
-                                   " (asked twice): skipped"};
+        skipped = {kExitNoAnswer, "no answer for record" +
+                                      std::string(outcome.skipped.size() > 1 ? "s " : " ") +
+                                      numbers + " (asked twice): skipped"};
+    }
+    // The first failure is the command's; the others are told as notes.
+    CliError result;
+    for (const CliError& failure : {kept, error, ShortIndexError(outcome), skipped}) {
+        if (failure.code == kExitOk) {
+            continue;
+        }
+        if (result.code == kExitOk) {
+            result = failure;
+        } else {
+            Note(failure.message);
+        }
+    }
+    // Nothing is written after a signal, nor when no index came.
+    if (outcome.end == CMemoryDownload::End::Cancelled ||
+        outcome.end == CMemoryDownload::End::IndexDamaged) {
+        return result;
     }
     std::string text;
     std::vector<QJsonObject> rows;
-    for (const auto& [entry, record] : records) {
+    for (const auto& [entry, record] : read.records) {
         rows.push_back(RecordJson(entry.number, record));
         text += (text.empty() ? "" : "\n") +
                 ScreenText(RecordScreen(record, FormatDateTime(entry.date)));
@@ -657,11 +684,11 @@ CliError RunRecordsDownload(CSession& session, OutputFormat format, const std::s
     }
     if (outPath.empty()) {
         const CliError written = Output(text);
-        return written.code != kExitOk ? written : kept;
+        return written.code != kExitOk ? written : result;
     }
     if (const std::string why = WriteFileText(outPath, text); !why.empty()) {
         return {kExitOutput, "cannot write " + outPath + ": " + why};
     }
-    Note(std::to_string(records.size()) + " records written to " + outPath);
-    return kept;
+    Note(std::to_string(read.records.size()) + " records written to " + outPath);
+    return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The commands of quorix-cli, each one conversation with the instrument on an open port.
 // Each returns the error to report (code kExitOk when done) and prints its data on stdout
-// only when it has succeeded; progress and notes go to stderr.
+// only when it has succeeded, apart from the records list and download, which print what
+// came also when part of it was lost; progress and notes go to stderr.
 
 #include <cstdint>
 #include <string>

@@ -57,7 +57,6 @@ void CRequestEngine::PostToOwner(std::function<void()> fn) {
 
 void CRequestEngine::OnPortMessage(unsigned msg, unsigned wParam, unsigned) {
     if (msg == WM_PORT_RXCHAR) {
-        ++m_nBytes;
         m_receiver.OnPortRxChar(static_cast<uint8_t>(wParam));
     } else if (msg == WM_PORT_IDLE) {
         // A frame torn by a quiet line never holds back the answers behind it.
@@ -84,18 +83,18 @@ void CRequestEngine::OnPortError(const PortError& error) {
 void CRequestEngine::OnMemoSaved(MemoField field) {
     switch (field) {
         case MemoField::DeviceNumber:
-            Add(0x2d, 1);
+            Add(ResponseCode::DeviceNumberSaved, 1);
             break;
         case MemoField::Tester:
-            Add(0x3d, 1);
+            Add(ResponseCode::TesterSaved, 1);
             break;
         case MemoField::Location:
-            Add(0x4d, 1);
+            Add(ResponseCode::LocationSaved, 1);
             break;
     }
 }
 
-void CRequestEngine::Add(uint8_t code, std::span<const uint8_t> payload) {
+void CRequestEngine::Add(ResponseCode code, std::span<const uint8_t> payload) {
     m_responses.push_back({code, std::vector<uint8_t>(payload.begin(), payload.end())});
 }
 
@@ -151,7 +150,7 @@ WaitResult CRequestEngine::Next(Clock::time_point deadline, Response* pOut) {
     }
 }
 
-WaitResult CRequestEngine::Await(std::initializer_list<uint8_t> codes,
+WaitResult CRequestEngine::Await(std::initializer_list<ResponseCode> codes,
                                  std::chrono::milliseconds timeout, Response* pOut) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -165,6 +164,44 @@ WaitResult CRequestEngine::Await(std::initializer_list<uint8_t> codes,
                 *pOut = std::move(response);
             }
             return WaitResult::Answered;
+        }
+    }
+}
+
+void CRequestEngine::RequestIndex() {
+    DropResponses();
+    m_link.RequestHistoryIndex();
+}
+
+void CRequestEngine::RequestRecord(uint8_t number) {
+    DropResponses();
+    m_link.ReadHistoryRecord(number);
+}
+
+void CRequestEngine::Run(CMemoryDownload& download) {
+    while (download.IsRunning()) {
+        Response response;
+        switch (Next(download.Deadline().value_or(Clock::now()), &response)) {
+            case WaitResult::Answered:
+                if (response.code == ResponseCode::HistoryIndexEntry) {
+                    if (const auto entry = DecodeIndexEntry(response.payload)) {
+                        download.OnIndexEntry(*entry);
+                    }
+                } else if (response.code == ResponseCode::HistoryRecord) {
+                    if (const auto record = DecodeRecord(response.payload)) {
+                        download.OnRecord(*record);
+                    }
+                }
+                break;
+            case WaitResult::TimedOut:
+                download.OnTimer();
+                break;
+            case WaitResult::PortGone:
+                download.OnLineLost();
+                break;
+            case WaitResult::Interrupted:
+                download.Cancel();
+                break;
         }
     }
 }

@@ -4,7 +4,8 @@
 // waits, the received bytes go through the response receiver, and every dispatched frame
 // becomes a Response in arrival order. A request is a command frame followed by a wait for
 // the response codes that complete it, with a time-out. A signal (through a signalfd) ends
-// any wait at once.
+// any wait at once. It also drives the download of the instrument's memory (Run), as its
+// link.
 
 #include <chrono>
 #include <cstdint>
@@ -16,19 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Codes.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/MemoryDownload.h"
 #include "protocol/ResponseHandler.h"
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
 
 struct Response {
-    uint8_t code = 0;
+    ResponseCode code{};
     std::vector<uint8_t> payload;
 };
 
 enum class WaitResult { Answered, TimedOut, PortGone, Interrupted };
 
-class CRequestEngine final : public CPortOwner, private CResponseHandler {
+class CRequestEngine final : public CPortOwner,
+                             private CResponseHandler,
+                             private CMemoryDownload::Link {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -51,7 +56,7 @@ public:
     // then a lost port; a signal ends the wait at once.
     WaitResult Next(Clock::time_point deadline, Response* pOut);
     // Waits for a response with one of codes; responses with other codes are dropped.
-    WaitResult Await(std::initializer_list<uint8_t> codes, std::chrono::milliseconds timeout,
+    WaitResult Await(std::initializer_list<ResponseCode> codes, std::chrono::milliseconds timeout,
                      Response* pOut);
     // Forgets the responses not taken yet (stale answers before a new request).
     void DropResponses() { m_responses.clear(); }
@@ -59,8 +64,12 @@ public:
     // The signal that ended a wait (0: none yet).
     int Signal() const { return m_nSignal; }
     bool IsPortGone() const { return m_bPortGone; }
-    // Bytes received since the port opened, whether or not they made a frame.
-    uint64_t BytesReceived() const { return m_nBytes; }
+
+    // The link a download sends through: each request drops the answers not taken yet.
+    CMemoryDownload::Link& DownloadLink() { return *this; }
+    // Runs a started download to its end: index entries and records go to it, its time-outs
+    // fall due, a lost port ends it and a signal cancels it.
+    void Run(CMemoryDownload& download);
 
     // CPortOwner
     void PostToOwner(std::function<void()> fn) override;
@@ -70,28 +79,46 @@ public:
 private:
     // Runs the queued calls; returns false when nothing was queued.
     bool RunQueued();
-    void Add(uint8_t code, std::span<const uint8_t> payload);
-    void Add(uint8_t code, uint8_t p0) { Add(code, std::span<const uint8_t>(&p0, 1)); }
+    void Add(ResponseCode code, std::span<const uint8_t> payload);
+    void Add(ResponseCode code, uint8_t p0) { Add(code, std::span<const uint8_t>(&p0, 1)); }
 
     // CResponseHandler
-    void OnConnectAck(std::span<const uint8_t> payload) override { Add(0x1a, payload); }
-    void OnParametersRead(std::span<const uint8_t> payload) override { Add(0x1b, payload); }
-    void OnHistoryIndexEntry(std::span<const uint8_t> payload) override { Add(0x1c, payload); }
-    void OnDisconnected() override { Add(0x2a, 1); }
-    void OnHistoryCleared() override { Add(0x2c, 1); }
+    void OnConnectAck(std::span<const uint8_t> payload) override {
+        Add(ResponseCode::ConnectAck, payload);
+    }
+    void OnParametersRead(std::span<const uint8_t> payload) override {
+        Add(ResponseCode::ParametersRead, payload);
+    }
+    void OnHistoryIndexEntry(std::span<const uint8_t> payload) override {
+        Add(ResponseCode::HistoryIndexEntry, payload);
+    }
+    void OnDisconnected() override { Add(ResponseCode::Disconnected, 1); }
+    void OnHistoryCleared() override { Add(ResponseCode::HistoryCleared, 1); }
     void OnMemoSaved(MemoField field) override;
-    void OnPrintDone() override { Add(0x3b, 1); }
-    void OnHistoryUpload() override { Add(0x3c, 1); }
-    void OnSaveDone() override { Add(0x4b, 1); }
-    void OnHistoryRecord(std::span<const uint8_t> payload) override { Add(0x4c, payload); }
-    void OnTitleScreen() override { Add(0x5b, 1); }
-    void OnPowerOff() override { Add(0x6b, 1); }
-    void OnPowerRamp(uint8_t p0) override { Add(0xab, p0); }
-    void OnTestPreparing(uint8_t p0) override { Add(0xbb, p0); }
-    void OnTestProgress(std::span<const uint8_t> payload, int) override { Add(0xcb, payload); }
-    void OnTestResult(std::span<const uint8_t> payload) override { Add(0xdb, payload); }
-    void OnPowerError(uint8_t p0) override { Add(0xeb, p0); }
-    void OnPowerOutput() override { Add(0xfb, 1); }
+    void OnPrintDone() override { Add(ResponseCode::PrintDone, 1); }
+    void OnHistoryUpload() override { Add(ResponseCode::RecordDeleted, 1); }
+    void OnSaveDone() override { Add(ResponseCode::SaveDone, 1); }
+    void OnHistoryRecord(std::span<const uint8_t> payload) override {
+        Add(ResponseCode::HistoryRecord, payload);
+    }
+    void OnTitleScreen() override { Add(ResponseCode::TitleScreen, 1); }
+    void OnPowerOff() override { Add(ResponseCode::PowerOff, 1); }
+    void OnPowerRamp(uint8_t p0) override { Add(ResponseCode::PowerRamp, p0); }
+    void OnTestPreparing(uint8_t p0) override { Add(ResponseCode::TestPreparing, p0); }
+    void OnTestProgress(std::span<const uint8_t> payload, int) override {
+        Add(ResponseCode::TestProgress, payload);
+    }
+    void OnTestResult(std::span<const uint8_t> payload) override {
+        Add(ResponseCode::TestResult, payload);
+    }
+    void OnPowerError(uint8_t p0) override { Add(ResponseCode::PowerError, p0); }
+    void OnPowerOutput() override { Add(ResponseCode::PowerOutput, 1); }
+
+    // CMemoryDownload::Link
+    bool IsLineUp() const override { return m_link.IsPortOpen() && !m_bPortGone; }
+    uint64_t BytesReceived() const override { return m_receiver.BytesReceived(); }
+    void RequestIndex() override;
+    void RequestRecord(uint8_t number) override;
 
     int m_hWake = -1;  // eventfd: calls are queued
     int m_hSignal = -1;
@@ -103,7 +130,6 @@ private:
     std::vector<std::string> m_portErrors;
     bool m_bPortGone = false;
     bool m_bReportErrors = true;
-    uint64_t m_nBytes = 0;
     int m_nSignal = 0;
     // Last member: the driver is stopped before anything it may call goes away.
     CDeviceLink m_link;

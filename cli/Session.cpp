@@ -42,9 +42,9 @@ CliError CSession::WaitError(WaitResult result, const std::string& what,
     return {};
 }
 
-CliError CSession::Request(const std::function<void()>& send, std::initializer_list<uint8_t> codes,
-                           const std::string& what, Response* pOut,
-                           std::chrono::milliseconds timeout) {
+CliError CSession::Request(const std::function<void()>& send,
+                           std::initializer_list<ResponseCode> codes, const std::string& what,
+                           Response* pOut, std::chrono::milliseconds timeout) {
     m_engine.DropResponses();
     send();
     return WaitError(m_engine.Await(codes, timeout, pOut), what, timeout);
@@ -52,8 +52,8 @@ CliError CSession::Request(const std::function<void()>& send, std::initializer_l
 
 CliError CSession::Connect(MemoTexts* pMemos) {
     Response response;
-    CliError error =
-        Request([this] { Link().Connect(); }, {0x1a}, "the connect acknowledgement", &response);
+    CliError error = Request([this] { Link().Connect(); }, {ResponseCode::ConnectAck},
+                             "the connect acknowledgement", &response);
     if (error.code == kExitInterrupted || error.code == 128 + SIGTERM) {
         // The instrument may have taken the connect before the signal: leave it cleanly.
         m_bConnected = true;
@@ -77,7 +77,8 @@ void CSession::Disconnect() {
         return;
     }
     m_bConnected = false;
-    m_deferred = Request([this] { Link().Disconnect(); }, {0x2a}, "the disconnect acknowledgement");
+    m_deferred = Request([this] { Link().Disconnect(); }, {ResponseCode::Disconnected},
+                         "the disconnect acknowledgement");
 }
 
 void CSession::DisconnectQuietly() {
@@ -88,5 +89,6 @@ void CSession::DisconnectQuietly() {
     m_engine.DropResponses();
     Link().Disconnect();
     // Long enough for the instrument's answer on a live line; a second Ctrl+C ends it.
-    m_engine.Await({0x2a}, std::min(m_timeouts.request, std::chrono::milliseconds(2000)), nullptr);
+    m_engine.Await({ResponseCode::Disconnected},
+                   std::min(m_timeouts.request, std::chrono::milliseconds(2000)), nullptr);
 }

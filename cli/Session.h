@@ -28,9 +28,9 @@ public:
 
     // Sends a command (through send) and waits up to timeout for one of codes. what names
     // the answer in the message ("the connect acknowledgement").
-    CliError Request(const std::function<void()>& send, std::initializer_list<uint8_t> codes,
+    CliError Request(const std::function<void()>& send, std::initializer_list<ResponseCode> codes,
                      const std::string& what, Response* pOut, std::chrono::milliseconds timeout);
-    CliError Request(const std::function<void()>& send, std::initializer_list<uint8_t> codes,
+    CliError Request(const std::function<void()>& send, std::initializer_list<ResponseCode> codes,
                      const std::string& what, Response* pOut = nullptr) {
         return Request(send, codes, what, pOut, m_timeouts.request);
     }
@@ -39,12 +39,12 @@ public:
     CliError WaitError(WaitResult result, const std::string& what,
                        std::chrono::milliseconds timeout) const;
 
-    // Connect (0xa1, answered by 0x1a with the memo texts).
+    // Connect (answered with the memo texts).
     CliError Connect(MemoTexts* pMemos = nullptr);
     bool IsConnected() const { return m_bConnected; }
-    // Disconnect (0xa2, answered by 0x2a) when connected. The command's data are complete
-    // by then: an unanswered disconnect is kept as a deferred error (TakeDeferredError), so
-    // that the data are still printed before the command fails.
+    // Disconnect when connected. The command's data are complete by then: an unanswered
+    // disconnect is kept as a deferred error (TakeDeferredError), so that the data are still
+    // printed before the command fails.
     void Disconnect();
     CliError TakeDeferredError() { return std::exchange(m_deferred, CliError{}); }
     // After an interruption or a failure: disconnect without waiting long and without being

@@ -72,27 +72,27 @@ bool CDeviceLink::WaitUntilSent(std::chrono::milliseconds timeout) {
     return m_port.WaitUntilSent(timeout);
 }
 
-void CDeviceLink::SendFrame(uint8_t code, const CommandPayload& payload) {
-    const CommandFrame frame = BuildCommandFrame(code, payload);
+void CDeviceLink::SendFrame(CommandCode code, const CommandPayload& payload) {
+    const CommandFrame frame = BuildCommandFrame(Byte(code), payload);
     m_port.Send(frame.data(), frame.size());
 }
 
-void CDeviceLink::SendCommand(uint8_t code) {
+void CDeviceLink::SendCommand(CommandCode code) {
     SendFrame(code, kFillerPayload);
 }
 
 void CDeviceLink::Connect() {
-    SendCommand(0xa1);
+    SendCommand(CommandCode::Connect);
 }
 
 void CDeviceLink::Disconnect() {
-    SendCommand(0xa2);
+    SendCommand(CommandCode::Disconnect);
     // Disconnected whether or not the instrument answers, and even when nothing was written.
     m_bConnected = false;
 }
 
 void CDeviceLink::ReadParameters() {
-    SendCommand(0xb1);
+    SendCommand(CommandCode::ReadParameters);
 }
 
 void CDeviceLink::StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t frequency,
@@ -100,51 +100,52 @@ void CDeviceLink::StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t
     const auto ua = static_cast<uint16_t>(a);
     const auto ub = static_cast<uint16_t>(b);
     // Distances most significant byte first.
-    SendFrame(0xb2, {item, current, mode, frequency, spacing, static_cast<uint8_t>(ua >> 8),
-                     static_cast<uint8_t>(ua & 0xff), static_cast<uint8_t>(ub >> 8),
-                     static_cast<uint8_t>(ub & 0xff)});
+    SendFrame(CommandCode::StartTest,
+              {item, current, mode, frequency, spacing, static_cast<uint8_t>(ua >> 8),
+               static_cast<uint8_t>(ua & 0xff), static_cast<uint8_t>(ub >> 8),
+               static_cast<uint8_t>(ub & 0xff)});
 }
 
 void CDeviceLink::InstrumentPrint() {
-    SendCommand(0xb3);
+    SendCommand(CommandCode::InstrumentPrint);
 }
 
 void CDeviceLink::InstrumentSave() {
-    SendCommand(0xb4);
+    SendCommand(CommandCode::InstrumentSave);
 }
 
 void CDeviceLink::Back() {
-    SendCommand(0xb5);
+    SendCommand(CommandCode::Back);
 }
 
 void CDeviceLink::PowerOff() {
-    SendCommand(0xb6);
+    SendCommand(CommandCode::PowerOff);
 }
 
 void CDeviceLink::RequestHistoryIndex() {
-    SendCommand(0xc1);
+    SendCommand(CommandCode::RequestHistoryIndex);
 }
 
 void CDeviceLink::ClearHistory() {
-    SendCommand(0xc2);
+    SendCommand(CommandCode::ClearHistory);
 }
 
 void CDeviceLink::DeleteHistoryRecord(uint8_t number) {
-    SendFrame(0xc3, RecordPayload(number));
+    SendFrame(CommandCode::DeleteHistoryRecord, RecordPayload(number));
 }
 
 void CDeviceLink::ReadHistoryRecord(uint8_t number) {
-    SendFrame(0xc4, RecordPayload(number));
+    SendFrame(CommandCode::ReadHistoryRecord, RecordPayload(number));
 }
 
 void CDeviceLink::SaveDeviceNumber(const MemoCodes& codes) {
-    SendFrame(0xd2, MemoPayload(codes));
+    SendFrame(CommandCode::SaveDeviceNumber, MemoPayload(codes));
 }
 
 void CDeviceLink::SaveTester(const MemoCodes& codes) {
-    SendFrame(0xd3, MemoPayload(codes));
+    SendFrame(CommandCode::SaveTester, MemoPayload(codes));
 }
 
 void CDeviceLink::SaveLocation(const MemoCodes& codes) {
-    SendFrame(0xd4, MemoPayload(codes));
+    SendFrame(CommandCode::SaveLocation, MemoPayload(codes));
 }

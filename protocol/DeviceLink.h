@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "protocol/Codes.h"
 #include "protocol/CommandFrame.h"
 #include "serial/SerialPort.h"
 
@@ -20,28 +21,29 @@ public:
     bool IsPortOpen() const;
     void ClosePort();
     bool IsConnected() const;
-    // Set by the main window when the instrument acknowledges a connection (0x1a).
+    // Set by the main window when the instrument acknowledges a connection.
     void SetConnected(bool bConnected);
     // Waits until the frames handed over so far are written (closing uses it).
     bool WaitUntilSent(std::chrono::milliseconds timeout);
 
-    void SendCommand(uint8_t code);
-    void Connect();         // 0xa1
-    void Disconnect();      // 0xa2, then not connected
-    void ReadParameters();  // 0xb1
+    // A command without data (its payload is the filler).
+    void SendCommand(CommandCode code);
+    void Connect();
+    void Disconnect();  // then not connected
+    void ReadParameters();
     void StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t frequency, uint8_t spacing,
-                   int16_t a, int16_t b);           // 0xb2
-    void InstrumentPrint();                         // 0xb3
-    void InstrumentSave();                          // 0xb4
-    void Back();                                    // 0xb5
-    void PowerOff();                                // 0xb6
-    void RequestHistoryIndex();                     // 0xc1
-    void ClearHistory();                            // 0xc2
-    void DeleteHistoryRecord(uint8_t number);       // 0xc3
-    void ReadHistoryRecord(uint8_t number);         // 0xc4
-    void SaveDeviceNumber(const MemoCodes& codes);  // 0xd2
-    void SaveTester(const MemoCodes& codes);        // 0xd3
-    void SaveLocation(const MemoCodes& codes);      // 0xd4
+                   int16_t a, int16_t b);
+    void InstrumentPrint();
+    void InstrumentSave();
+    void Back();
+    void PowerOff();
+    void RequestHistoryIndex();
+    void ClearHistory();
+    void DeleteHistoryRecord(uint8_t number);
+    void ReadHistoryRecord(uint8_t number);
+    void SaveDeviceNumber(const MemoCodes& codes);
+    void SaveTester(const MemoCodes& codes);
+    void SaveLocation(const MemoCodes& codes);
 
     CSerialPort m_port;
     CPortOwner* m_pOwner;
@@ -49,7 +51,7 @@ public:
 
 private:
     // Builds the frame of one command and hands it to the driver; returns at once.
-    void SendFrame(uint8_t code, const CommandPayload& payload);
+    void SendFrame(CommandCode code, const CommandPayload& payload);
 };
 
 // The program's single device link; created by the main window, never replaced.

@@ -1,8 +1,8 @@
 #pragma once
 // Typed measurements: the payloads of the instrument's measurement responses decoded once
-// into values with their units. The progress sample (0xcb), the final result (0xdb), a
-// stored record (0x4c), the parameter block (0xb2 and its read-back 0x1b), a history index
-// entry (0x1c) and the memo texts of the connect acknowledgement (0x1a). Nothing else in the
+// into values with their units. The progress sample, the final result, a stored record, the
+// parameter block (of the start-test command and its read-back), a history index entry and
+// the memo texts of the connect acknowledgement (protocol/Codes.h). Nothing else in the
 // program reads payload offsets. Plain C++, no Qt.
 //
 // Codes keep the value the instrument sent, also when it is outside the known list (the
@@ -19,12 +19,12 @@
 #include "protocol/MemoCode.h"
 
 // Payload lengths of the decoded responses.
-inline constexpr std::size_t kConnectAckPayloadSize = 24;  // 0x1a
-inline constexpr std::size_t kParameterPayloadSize = 9;    // 0x1b (and command 0xb2)
-inline constexpr std::size_t kIndexEntryPayloadSize = 8;   // 0x1c
-inline constexpr std::size_t kRecordPayloadSize = 61;      // 0x4c
-inline constexpr std::size_t kProgressPayloadSize = 12;    // 0xcb
-inline constexpr std::size_t kResultPayloadSize = 22;      // 0xdb
+inline constexpr std::size_t kConnectAckPayloadSize = 24;  // ConnectAck
+inline constexpr std::size_t kParameterPayloadSize = 9;    // ParametersRead (and StartTest)
+inline constexpr std::size_t kIndexEntryPayloadSize = 8;   // HistoryIndexEntry
+inline constexpr std::size_t kRecordPayloadSize = 61;      // HistoryRecord
+inline constexpr std::size_t kProgressPayloadSize = 12;    // TestProgress
+inline constexpr std::size_t kResultPayloadSize = 22;      // TestResult
 
 // Test item code: list index of the test item combo plus one.
 enum class TestItem : uint8_t {
@@ -93,7 +93,7 @@ float ReadPayloadFloat(const uint8_t* p);
 // 3.1415926 for π), rounded to single precision.
 float ResistanceFromImpedance(float zxOhms, float phiDegrees);
 
-// 0xcb: a progress sample while a measurement runs.
+// TestProgress: a progress sample while a measurement runs.
 struct ProgressSample {
     float currentAmperes = 0;
     float frequencyHz = 0;
@@ -102,9 +102,9 @@ struct ProgressSample {
     float ImpedanceOhms() const { return impedanceKiloOhms * 1000.0f; }
 };
 
-// 0xdb: the final result of a measurement. The second value is the soil resistivity in Ωm
-// when the run's test item is 电阻率, otherwise the voltage in V: the payload does not say
-// which, the run's parameters do.
+// TestResult: the final result of a measurement. The second value is the soil resistivity
+// in Ωm when the run's test item is 电阻率, otherwise the voltage in V: the payload does not
+// say which, the run's parameters do.
 struct MeasurementResult {
     float zxKiloOhms = 0;
     float voltageOrResistivity = 0;
@@ -127,8 +127,8 @@ struct MemoTexts {
     std::string Location() const { return Text(2); }
 };
 
-// 0x4c: a record stored in the instrument. The second value is ρ in Ωm for item code 5,
-// otherwise Vx in V. The frequencies travel in tenths of a hertz.
+// HistoryRecord: a record stored in the instrument. The second value is ρ in Ωm for item
+// code 5, otherwise Vx in V. The frequencies travel in tenths of a hertz.
 struct StoredRecord {
     TestItem item = TestItem::GroundImpedance;
     TestCurrent current = TestCurrent::A1;
@@ -151,9 +151,9 @@ struct StoredRecord {
     double F2Hz() const { return static_cast<double>(f2DeciHertz) / 10.0; }
 };
 
-// The nine-byte parameter block: payload of the start command 0xb2 and of the read-back
-// 0x1b. Distances in metres, 16-bit, most significant byte first on the wire; with equal
-// spacing both carry the single distance.
+// The nine-byte parameter block: payload of the start-test command and of its read-back.
+// Distances in metres, 16-bit, most significant byte first on the wire; with equal spacing
+// both carry the single distance.
 struct ParameterBlock {
     TestItem item = TestItem::GroundImpedance;
     TestCurrent current = TestCurrent::A1;
@@ -167,15 +167,15 @@ struct ParameterBlock {
     bool operator==(const ParameterBlock&) const = default;
 };
 
-// 0x1c: one entry of the instrument's record index.
+// HistoryIndexEntry: one entry of the instrument's record index.
 struct HistoryIndexEntry {
     uint8_t stored = 0;  // number of records the instrument holds
-    uint8_t number = 0;  // this record's number, the N of commands 0xc3 and 0xc4
+    uint8_t number = 0;  // this record's number, for reading and deleting it
     InstrumentDate date;
 };
 
-// 0xeb: what the operator should do about a power source error code. The instrument's codes
-// run from 0xb0 to 0xbc; two of them need the instrument switched off and on again.
+// What the operator should do about the code of a power source error (PowerError). The
+// instrument's codes run from 0xb0 to 0xbc; two of them need it switched off and on again.
 enum class PowerErrorAdvice { Unknown, TestAgain, Restart };
 PowerErrorAdvice AdviceForPowerError(uint8_t code);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "protocol/Codes.h"
 #include "serial/Log.h"
 
 namespace {
@@ -21,7 +22,7 @@ void LogRx(const char* what, Payload bytes, const std::string& reason = {}) {
 using Action = void (*)(CResponseReceiver& rx, CResponseHandler& h, Payload payload);
 
 struct DispatchEntry {
-    uint8_t code;
+    ResponseCode code;
     uint8_t length;  // the payload length a frame of this code must carry
     Action action;
 };
@@ -29,38 +30,53 @@ struct DispatchEntry {
 // Handlers without a payload parameter still receive frames of the given length; their
 // payload is not looked at.
 constexpr DispatchEntry kDispatchTable[] = {
-    {0x1a, 24, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnConnectAck(p); }},
-    {0x1b, 9, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnParametersRead(p); }},
-    {0x1c, 8, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryIndexEntry(p); }},
-    {0x2a, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnDisconnected(); }},
-    {0x2c, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryCleared(); }},
-    {0x2d, 1,
+    {ResponseCode::ConnectAck, 24,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnConnectAck(p); }},
+    {ResponseCode::ParametersRead, 9,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnParametersRead(p); }},
+    {ResponseCode::HistoryIndexEntry, 8,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryIndexEntry(p); }},
+    {ResponseCode::Disconnected, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnDisconnected(); }},
+    {ResponseCode::HistoryCleared, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryCleared(); }},
+    {ResponseCode::DeviceNumberSaved, 1,
      [](CResponseReceiver&, CResponseHandler& h, Payload) {
          h.OnMemoSaved(MemoField::DeviceNumber);
      }},
-    {0x3b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPrintDone(); }},
-    {0x3c, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryUpload(); }},
-    {0x3d, 1,
+    {ResponseCode::PrintDone, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPrintDone(); }},
+    {ResponseCode::RecordDeleted, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnHistoryUpload(); }},
+    {ResponseCode::TesterSaved, 1,
      [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnMemoSaved(MemoField::Tester); }},
-    {0x4b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnSaveDone(); }},
-    {0x4c, 61, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryRecord(p); }},
-    {0x4d, 1,
+    {ResponseCode::SaveDone, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnSaveDone(); }},
+    {ResponseCode::HistoryRecord, 61,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnHistoryRecord(p); }},
+    {ResponseCode::LocationSaved, 1,
      [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnMemoSaved(MemoField::Location); }},
-    {0x5b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnTitleScreen(); }},
-    {0x6b, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOff(); }},
-    {0xab, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerRamp(p[0]); }},
-    {0xbb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnTestPreparing(p[0]); }},
-    {0xcb, 12,
+    {ResponseCode::TitleScreen, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnTitleScreen(); }},
+    {ResponseCode::PowerOff, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOff(); }},
+    {ResponseCode::PowerRamp, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerRamp(p[0]); }},
+    {ResponseCode::TestPreparing, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnTestPreparing(p[0]); }},
+    {ResponseCode::TestProgress, 12,
      [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
          h.OnTestProgress(p, rx.CountProgressFrame());
      }},
-    {0xdb, 22,
+    {ResponseCode::TestResult, 22,
      [](CResponseReceiver& rx, CResponseHandler& h, Payload p) {
          h.OnTestResult(p);
          rx.ZeroProgressCount();
      }},
-    {0xeb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerError(p[0]); }},
-    {0xfb, 1, [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOutput(); }},
+    {ResponseCode::PowerError, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload p) { h.OnPowerError(p[0]); }},
+    {ResponseCode::PowerOutput, 1,
+     [](CResponseReceiver&, CResponseHandler& h, Payload) { h.OnPowerOutput(); }},
 };
 
 }  // namespace
@@ -74,6 +90,7 @@ void CResponseReceiver::ResetRxBuffer() {
 }
 
 void CResponseReceiver::OnPortRxChar(uint8_t b) {
+    ++m_nBytesReceived;
     if (m_bFrameDone) {
         // Between frames only a start byte counts; anything else is dropped.
         if (b != kStartByte) {
@@ -184,7 +201,7 @@ void CResponseReceiver::OnPortFrame() {
 }
 
 void CResponseReceiver::Dispatch(const std::vector<uint8_t>& frame) {
-    const uint8_t code = frame[1];
+    const auto code = static_cast<ResponseCode>(frame[1]);
     const uint8_t length = frame[2];
     for (const DispatchEntry& entry : kDispatchTable) {
         if (entry.code == code) {

@@ -46,6 +46,9 @@ public:
     bool IsFrameDone() const { return m_bFrameDone; }
     // Completed frames not dispatched yet.
     size_t PendingFrames() const { return m_frames.size(); }
+    // Every byte received so far, whether or not it made a frame: a wait that saw bytes but
+    // no frame saw an answer damaged on the line.
+    uint64_t BytesReceived() const { return m_nBytesReceived; }
 
     static constexpr int kBufferSize = 256;
 
@@ -75,4 +78,5 @@ private:
     std::deque<std::vector<uint8_t>> m_frames;
 
     int m_nProgressCount = 0;
+    uint64_t m_nBytesReceived = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// The test parameter block carried by the start-test command (0xb2) and the read-back reply
-// (0x1b), and the checks on the distance edits. Plain functions, no widgets.
+// The test parameter block carried by the start-test command and its read-back reply, and
+// the checks on the distance edits. Plain functions, no widgets.
 //
 // Every code is a combo-box list index plus one, except the current (index * 2 + 1); a combo
 // without a selection (index -1) counts as its first entry. Distances travel as 16-bit

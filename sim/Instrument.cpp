@@ -177,13 +177,14 @@ float CInstrument::Noise(float relative) {
     return 1.0F + dist(m_rng);
 }
 
-void CInstrument::Queue(TimePoint due, uint8_t code, Bytes payload, Effect effect, RunKind run) {
+void CInstrument::Queue(TimePoint due, ResponseCode code, Bytes payload, Effect effect,
+                        RunKind run) {
     const auto pos = std::upper_bound(m_queue.begin(), m_queue.end(), due,
                                       [](TimePoint t, const Pending& p) { return t < p.due; });
     m_queue.insert(pos, Pending{due, code, std::move(payload), effect, run});
 }
 
-void CInstrument::Ack(TimePoint now, uint8_t code, int delayMs) {
+void CInstrument::Ack(TimePoint now, ResponseCode code, int delayMs) {
     Queue(After(now, delayMs), code, Bytes{0x01});
 }
 
@@ -203,19 +204,19 @@ void CInstrument::OnCommand(const Command& cmd, TimePoint now) {
         return;
     }
     const uint8_t n = cmd.payload[0];
-    switch (cmd.code) {
-        case 0xa1:
-            Queue(After(now, 50), 0x1a, Bytes(m_memos.begin(), m_memos.end()));
+    switch (static_cast<CommandCode>(cmd.code)) {
+        case CommandCode::Connect:
+            Queue(After(now, 50), ResponseCode::Connected, Bytes(m_memos.begin(), m_memos.end()));
             break;
-        case 0xa2:
-            Ack(now, 0x2a, 30);
+        case CommandCode::Disconnect:
+            Ack(now, ResponseCode::Disconnected, 30);
             break;
-        case 0xb1: {
+        case CommandCode::ReadParameters: {
             const auto p = m_params.ToBytes();
-            Queue(After(now, 50), 0x1b, Bytes(p.begin(), p.end()));
+            Queue(After(now, 50), ResponseCode::Parameters, Bytes(p.begin(), p.end()));
             break;
         }
-        case 0xb2:
+        case CommandCode::StartTest:
             CancelRun(RunKind::None);
             m_params = Sanitised(TestParameters::FromBytes(cmd.payload));
             if (m_params.item == 2) {
@@ -225,57 +226,65 @@ void CInstrument::OnCommand(const Command& cmd, TimePoint now) {
                 StartMeasurement(now);
             }
             break;
-        case 0xb3:
-            Ack(now, 0x3b, 1500);
+        case CommandCode::Print:
+            Ack(now, ResponseCode::Printed, 1500);
             break;
-        case 0xb4:
+        case CommandCode::Save:
             SaveResult();
-            Ack(now, 0x4b, 300);
+            Ack(now, ResponseCode::Saved, 300);
             break;
-        case 0xb5:
+        case CommandCode::Back:
             CancelRun(RunKind::Measurement);
-            Ack(now, 0x5b, 50);
+            Ack(now, ResponseCode::TitleScreen, 50);
             break;
-        case 0xb6:
+        case CommandCode::PowerOff:
             CancelRun(RunKind::Power);
-            Queue(After(now, 500), 0x6b, Bytes{0x01}, Effect::PowerOff);
+            Queue(After(now, 500), ResponseCode::PowerOff, Bytes{0x01}, Effect::PowerOff);
             break;
-        case 0xc1:
+        case CommandCode::ReadIndex:
             for (size_t i = 0; i < m_records.size(); ++i) {
                 Bytes entry{static_cast<uint8_t>(m_records.size()), static_cast<uint8_t>(i + 1)};
                 entry.insert(entry.end(), m_records[i].date.begin(), m_records[i].date.end());
-                Queue(After(now, 30 + 20 * static_cast<int>(i)), 0x1c, std::move(entry));
+                Queue(After(now, 30 + 20 * static_cast<int>(i)), ResponseCode::IndexEntry,
+                      std::move(entry));
             }
             break;
-        case 0xc2:
+        case CommandCode::ClearRecords:
             m_records.clear();
-            Ack(now, 0x2c, 300);
+            Ack(now, ResponseCode::RecordsCleared, 300);
             break;
-        case 0xc3:
+        case CommandCode::DeleteRecord:
             // Records are numbered by position: the ones behind a deleted record move up one.
             if (n >= 1 && n <= m_records.size()) {
                 m_records.erase(m_records.begin() + (n - 1));
             }
-            Ack(now, 0x3c, 200);
+            Ack(now, ResponseCode::RecordDeleted, 200);
             break;
-        case 0xc4:
+        case CommandCode::ReadRecord:
             // A record that does not exist is not answered.
             if (n >= 1 && n <= m_records.size()) {
-                Queue(After(now, 50), 0x4c, m_records[n - 1].ToBytes());
+                Queue(After(now, 50), ResponseCode::Record, m_records[n - 1].ToBytes());
             }
             break;
-        case 0xd2:
-        case 0xd3:
-        case 0xd4: {
-            const size_t field = cmd.code - 0xd2;
-            std::copy(cmd.payload.begin(), cmd.payload.begin() + 8,
-                      m_memos.begin() + static_cast<long>(8 * field));
-            Ack(now, static_cast<uint8_t>(0x2d + 0x10 * field), 150);
+        case CommandCode::SaveDeviceNumber:
+            SaveMemo(0, cmd.payload);
+            Ack(now, ResponseCode::DeviceNumberSaved, 150);
             break;
-        }
+        case CommandCode::SaveTester:
+            SaveMemo(1, cmd.payload);
+            Ack(now, ResponseCode::TesterSaved, 150);
+            break;
+        case CommandCode::SaveLocation:
+            SaveMemo(2, cmd.payload);
+            Ack(now, ResponseCode::LocationSaved, 150);
+            break;
         default:
             break;  // unknown commands go unanswered
     }
+}
+
+void CInstrument::SaveMemo(size_t field, const std::array<uint8_t, 9>& payload) {
+    std::copy(payload.begin(), payload.begin() + 8, m_memos.begin() + static_cast<long>(8 * field));
 }
 
 void CInstrument::StartMeasurement(TimePoint now) {
@@ -283,12 +292,13 @@ void CInstrument::StartMeasurement(TimePoint now) {
     TimePoint t = After(now, 100);
     if (m_faults.failMeasurement) {
         m_faults.failMeasurement = false;
-        Queue(t, 0xbb, Bytes{0x00}, Effect::None, kRun);
+        Queue(t, ResponseCode::Preparing, Bytes{0x00}, Effect::None, kRun);
         return;
     }
-    Queue(t, 0xbb, Bytes{0x01}, Effect::None, kRun);
+    Queue(t, ResponseCode::Preparing, Bytes{0x01}, Effect::None, kRun);
     if (m_faults.powerError) {
-        Queue(After(t, 800), 0xeb, Bytes{*m_faults.powerError}, Effect::None, kRun);
+        Queue(After(t, 800), ResponseCode::PowerError, Bytes{*m_faults.powerError}, Effect::None,
+              kRun);
         m_faults.powerError.reset();
         return;
     }
@@ -310,7 +320,7 @@ void CInstrument::StartMeasurement(TimePoint now) {
         AppendFloat(payload, static_cast<float>(f));
         AppendFloat(payload,
                     static_cast<float>(Magnitude(load, f) * settle * Noise(0.005F) / 1000));
-        Queue(t, 0xcb, std::move(payload), Effect::None, kRun);
+        Queue(t, ResponseCode::Progress, std::move(payload), Effect::None, kRun);
         t = After(t, interval(m_rng));
     }
 
@@ -322,7 +332,7 @@ void CInstrument::StartMeasurement(TimePoint now) {
         AppendFloat(payload, v);
     }
     payload.resize(22, 0);  // the date is filled in when the result is sent
-    Queue(t, 0xdb, std::move(payload), Effect::Result, kRun);
+    Queue(t, ResponseCode::Result, std::move(payload), Effect::Result, kRun);
 }
 
 CInstrument::Result CInstrument::Measure(const TestParameters& p) {
@@ -346,16 +356,17 @@ void CInstrument::StartPower(TimePoint now) {
     const TimePoint t = After(now, 100);
     if (m_faults.failPower) {
         m_faults.failPower = false;
-        Queue(t, 0xab, Bytes{0x00}, Effect::PowerOff, kRun);
+        Queue(t, ResponseCode::PowerRamp, Bytes{0x00}, Effect::PowerOff, kRun);
         return;
     }
-    Queue(t, 0xab, Bytes{0x01}, Effect::PowerOn, kRun);
+    Queue(t, ResponseCode::PowerRamp, Bytes{0x01}, Effect::PowerOn, kRun);
     if (m_faults.powerError) {
-        Queue(After(t, 1000), 0xeb, Bytes{*m_faults.powerError}, Effect::PowerOff, kRun);
+        Queue(After(t, 1000), ResponseCode::PowerError, Bytes{*m_faults.powerError},
+              Effect::PowerOff, kRun);
         m_faults.powerError.reset();
         return;
     }
-    Queue(After(t, 1500), 0xfb, Bytes{0x01}, Effect::None, kRun);
+    Queue(After(t, 1500), ResponseCode::PowerOutput, Bytes{0x01}, Effect::None, kRun);
 }
 
 Record CInstrument::MakeRecord(const Result& r) const {
@@ -439,7 +450,7 @@ std::vector<Bytes> CInstrument::TakeDue(TimePoint now) {
             case Effect::None:
                 break;
         }
-        frames.push_back(BuildResponse(p.code, p.payload));
+        frames.push_back(BuildResponse(static_cast<uint8_t>(p.code), p.payload));
     }
     return frames;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimCodes.h"
 #include "sim/SimFrame.h"
 
 namespace sim {
@@ -34,7 +35,7 @@ std::array<uint8_t, 8> MemoCodes(const std::string& text);
 
 DateTime LocalClock();
 
-// The 9-byte parameter block of command 0xb2 and response 0x1b.
+// The 9-byte parameter block of the start-test command and of the parameters response.
 struct TestParameters {
     uint8_t item = 1;       // 1 grid impedance, 2 power mode, 3 voltage stake, 4 current stake,
                             // 5 resistivity
@@ -50,7 +51,7 @@ struct TestParameters {
     bool operator==(const TestParameters&) const = default;
 };
 
-// One stored record, as the 61-byte payload of response 0x4c carries it.
+// One stored record, as the 61-byte payload of the record response carries it.
 struct Record {
     uint8_t item = 1;
     uint8_t current = 5;
@@ -70,9 +71,10 @@ struct Record {
 
 // What the instrument does instead of its normal answer; each fault acts once.
 struct RunFaults {
-    bool failMeasurement = false;       // next measurement: 0xbb with status 0
-    bool failPower = false;             // next power-on: 0xab with status 0
-    std::optional<uint8_t> powerError;  // next run: 0xeb with this code after its first frame
+    bool failMeasurement = false;       // next measurement: Preparing with status 0
+    bool failPower = false;             // next power-on: PowerRamp with status 0
+    std::optional<uint8_t> powerError;  // next run: PowerError with this code after its first
+                                        // frame
     std::vector<uint8_t> silenceOn;     // command codes to leave unanswered, once each
 };
 
@@ -92,7 +94,8 @@ public:
     std::optional<TimePoint> NextDue() const;
     // Forgets every answer not sent yet (the line went down with them).
     void DropPending();
-    // Stores a record as 0xb4 does; the oldest one makes room when the memory is full.
+    // Stores a record as the save command does; the oldest one makes room when the memory is
+    // full.
     void StoreRecord(const Record& rec);
     // Stores count measured sample records dated over the last hours and days.
     void FillSampleRecords(size_t count);
@@ -109,7 +112,7 @@ private:
     enum class RunKind { None, Measurement, Power };
     struct Pending {
         TimePoint due;
-        uint8_t code;
+        ResponseCode code;
         Bytes payload;
         Effect effect;
         RunKind run;
@@ -125,10 +128,12 @@ private:
         DateTime date{};
     };
 
-    void Queue(TimePoint due, uint8_t code, Bytes payload, Effect effect = Effect::None,
+    void Queue(TimePoint due, ResponseCode code, Bytes payload, Effect effect = Effect::None,
                RunKind run = RunKind::None);
-    void Ack(TimePoint now, uint8_t code, int delayMs);
+    void Ack(TimePoint now, ResponseCode code, int delayMs);
     void CancelRun(RunKind kind);
+    // Memo field 0 (device number), 1 (tester) or 2 (location) from a save command.
+    void SaveMemo(size_t field, const std::array<uint8_t, 9>& payload);
     void StartMeasurement(TimePoint now);
     void StartPower(TimePoint now);
     void SaveResult();

@@ -61,9 +61,9 @@ public:
     // Faults. Each one acts once unless stated otherwise.
     void SetGarbage(int nBytes);  // garbage bytes before every frame from now on (0 ends it)
     void CorruptNext(Corruption how, uint8_t responseCode = 0);  // 0: the next frame of any code
-    void FailNextMeasurement();                                  // 0xbb with status 0
-    void FailNextPowerOn();                                      // 0xab with status 0
-    void PowerErrorNext(uint8_t errorCode);  // 0xeb with the code in the next run
+    void FailNextMeasurement();                                  // Preparing with status 0
+    void FailNextPowerOn();                                      // PowerRamp with status 0
+    void PowerErrorNext(uint8_t errorCode);  // PowerError with the code in the next run
     void SilenceNext(uint8_t commandCode);   // no answer to the next such command
     void HangUpOn(uint8_t commandCode);      // pull the cable instead of answering it
     // Pulls the cable now: the program's end sees the line hang up, answers not yet sent are

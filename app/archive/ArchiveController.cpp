@@ -12,6 +12,7 @@
 #include "console/QuorixView.h"
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
+#include "protocol/ResponseReceiver.h"
 #include "settings/ArchiveLocation.h"
 
 namespace {
@@ -74,7 +75,15 @@ void CArchiveController::SetDownloadTiming(CHistoryDownload::Timing timing) {
         return;
     }
     delete m_pDownload;
-    m_pDownload = new CHistoryDownload(g_pDeviceLink, m_pKeeper.get(), timing, this);
+    // The console's receiver is the window's: its count of bytes tells a damaged index from
+    // an empty memory.
+    CQuorixView* pConsole = m_pConsole;
+    auto bytesReceived = [pConsole]() -> uint64_t {
+        return pConsole != nullptr && pConsole->m_pReceiver != nullptr
+                   ? pConsole->m_pReceiver->BytesReceived()
+                   : 0;
+    };
+    m_pDownload = new CHistoryDownload(g_pDeviceLink, bytesReceived, m_pKeeper.get(), timing, this);
     connect(m_pDownload, &CHistoryDownload::Progress, this, [this](int done, int total) {
         if (m_pProgress != nullptr) {
             m_pProgress->setMaximum(total);

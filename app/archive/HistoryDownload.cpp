@@ -2,136 +2,111 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <utility>
 
 #include "archive/ArchiveKeeper.h"
 #include "protocol/DeviceLink.h"
 
-CHistoryDownload::CHistoryDownload(CDeviceLink* pLink, CArchiveKeeper* pKeeper, Timing timing,
-                                   QObject* parent)
-    : QObject(parent), m_pLink(pLink), m_pKeeper(pKeeper), m_timing(timing) {
+CHistoryDownload::CHistoryDownload(CDeviceLink* pLink, std::function<uint64_t()> bytesReceived,
+                                   CArchiveKeeper* pKeeper, Timing timing, QObject* parent)
+    : QObject(parent),
+      m_pLink(pLink),
+      m_bytesReceived(std::move(bytesReceived)),
+      m_pKeeper(pKeeper),
+      m_download(*this, *this,
+                 {std::chrono::milliseconds(timing.indexQuietMs),
+                  std::chrono::milliseconds(timing.recordTimeoutMs)}) {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &CHistoryDownload::OnTimeout);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_download.OnTimer();
+        Rearm();
+    });
 }
 
 void CHistoryDownload::Start() {
     if (IsRunning()) {
         return;
     }
-    m_summary = {};
-    m_numbers.clear();
-    m_nStored = 0;
-    m_nCurrent = 0;
-    m_nAttempt = 0;
-    m_phase = Phase::Index;
-    if (m_pLink == nullptr || !m_pLink->IsPortOpen()) {
-        m_summary.lineLost = true;
-        Finish();
-        return;
-    }
-    m_pLink->RequestHistoryIndex();
-    m_timer.start(m_timing.indexQuietMs);
+    m_nAdded = 0;
+    m_download.Start();
+    Rearm();
 }
 
 void CHistoryDownload::Cancel() {
-    if (!IsRunning()) {
-        return;
-    }
-    m_summary.cancelled = true;
-    Finish();
+    m_download.Cancel();
+    Rearm();
 }
 
 bool CHistoryDownload::OnIndexEntry(const HistoryIndexEntry& entry) {
-    if (m_phase == Phase::Idle) {
-        return false;
-    }
-    if (m_phase != Phase::Index) {
-        return true;  // a stray entry while records are read: nothing to do with it
-    }
-    m_nStored = entry.stored;
-    if (std::find(m_numbers.begin(), m_numbers.end(), entry.number) == m_numbers.end()) {
-        m_numbers.push_back(entry.number);
-    }
-    m_summary.total = static_cast<int>(m_numbers.size());
-    emit Progress(0, std::max(m_nStored, m_summary.total));
-    if (static_cast<int>(m_numbers.size()) >= m_nStored) {
-        m_phase = Phase::Records;
-        m_timer.stop();
-        RequestCurrent();
-    } else {
-        m_timer.start(m_timing.indexQuietMs);
-    }
-    return true;
+    const bool bTaken = m_download.OnIndexEntry(entry);
+    Rearm();
+    return bTaken;
 }
 
 bool CHistoryDownload::OnRecord(const StoredRecord& record) {
-    if (m_phase == Phase::Idle) {
+    const bool bTaken = m_download.OnRecord(record);
+    Rearm();
+    return bTaken;
+}
+
+void CHistoryDownload::Rearm() {
+    const auto deadline = m_download.Deadline();
+    if (!deadline) {
+        m_timer.stop();
+        return;
+    }
+    // The conversation looks at the clock itself: a timer that fires early only comes again.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - CMemoryDownload::Clock::now());
+    m_timer.start(static_cast<int>(std::max<long long>(left.count(), 0)));
+}
+
+bool CHistoryDownload::IsLineUp() const {
+    return m_pLink != nullptr && m_pLink->IsPortOpen();
+}
+
+uint64_t CHistoryDownload::BytesReceived() const {
+    return m_bytesReceived ? m_bytesReceived() : 0;
+}
+
+void CHistoryDownload::RequestIndex() {
+    m_pLink->RequestHistoryIndex();
+}
+
+void CHistoryDownload::RequestRecord(uint8_t number) {
+    m_pLink->ReadHistoryRecord(number);
+}
+
+bool CHistoryDownload::OnRecord(const HistoryIndexEntry& entry, const StoredRecord& record) {
+    std::vector<ArchiveEntry> one{
+        EntryFromRecord(record, entry.number, QDateTime::currentDateTimeUtc())};
+    const ArchiveResult<CArchiveKeeper::BatchResult> stored = m_pKeeper->KeepAll(one);
+    // Nothing can keep it: the download stops rather than read on into the void.
+    if (!stored) {
         return false;
     }
-    if (m_phase != Phase::Records || m_nCurrent >= m_numbers.size()) {
-        return true;
-    }
-    m_timer.stop();
-    std::vector<ArchiveEntry> one{
-        EntryFromRecord(record, m_numbers[m_nCurrent], QDateTime::currentDateTimeUtc())};
-    const ArchiveResult<CArchiveKeeper::BatchResult> stored = m_pKeeper->KeepAll(one);
-    if (!stored) {
-        // Nothing can keep it: stop rather than read on into the void.
-        m_summary.storeFailed = true;
-        Finish();
-        return true;
-    }
-    ++m_summary.downloaded;
-    m_summary.added += stored->added;
-    Advance();
+    m_nAdded += stored->added;
     return true;
 }
 
-void CHistoryDownload::OnTimeout() {
-    if (m_phase == Phase::Index) {
-        // The index ended short of its count (or the instrument holds nothing).
-        m_summary.total = static_cast<int>(m_numbers.size());
-        m_phase = Phase::Records;
-        RequestCurrent();
-        return;
-    }
-    if (m_phase != Phase::Records) {
-        return;
-    }
-    if (m_nAttempt == 0) {
-        m_nAttempt = 1;
-        RequestCurrent();
-        return;
-    }
-    ++m_summary.unanswered;
-    Advance();
+void CHistoryDownload::OnProgress(int done, int total) {
+    emit Progress(done, total);
 }
 
-void CHistoryDownload::Advance() {
-    ++m_nCurrent;
-    m_nAttempt = 0;
-    emit Progress(static_cast<int>(m_nCurrent), m_summary.total);
-    RequestCurrent();
-}
-
-void CHistoryDownload::RequestCurrent() {
-    if (m_nCurrent >= m_numbers.size()) {
-        Finish();
-        return;
-    }
-    if (m_pLink == nullptr || !m_pLink->IsPortOpen()) {
-        m_summary.lineLost = true;
-        m_summary.unanswered += static_cast<int>(m_numbers.size() - m_nCurrent);
-        Finish();
-        return;
-    }
-    m_pLink->ReadHistoryRecord(m_numbers[m_nCurrent]);
-    m_timer.start(m_timing.recordTimeoutMs);
-}
-
-void CHistoryDownload::Finish() {
+void CHistoryDownload::OnFinished(const CMemoryDownload::Outcome& outcome) {
     m_timer.stop();
-    m_phase = Phase::Idle;
-    emit Finished(m_summary);
+    Summary summary;
+    summary.total = outcome.Listed();
+    summary.downloaded = outcome.downloaded;
+    summary.added = m_nAdded;
+    summary.unanswered = outcome.unanswered;
+    summary.notListed = outcome.NotListed();
+    summary.cancelled = outcome.end == CMemoryDownload::End::Cancelled;
+    summary.lineLost = outcome.end == CMemoryDownload::End::LineLost;
+    summary.storeFailed = outcome.end == CMemoryDownload::End::NotKept;
+    summary.indexDamaged = outcome.end == CMemoryDownload::End::IndexDamaged;
+    emit Finished(summary);
 }
 
 QString CHistoryDownload::SummaryText(const Summary& summary) {
@@ -140,6 +115,13 @@ QString CHistoryDownload::SummaryText(const Summary& summary) {
     text += QStringLiteral("（其中新增 %1 条）").arg(summary.added);
     if (summary.cancelled) {
         text = QStringLiteral("下载已取消。") + text;
+    }
+    if (summary.notListed > 0) {
+        text += QStringLiteral("\n仪器的记录索引不完整：%1 条记录未列出，未能下载。")
+                    .arg(summary.notListed);
+    }
+    if (summary.indexDamaged) {
+        text += QStringLiteral("\n仪器的记录索引两次传输出错，请检查连接。");
     }
     if (summary.lineLost) {
         text += QStringLiteral("\n与仪器的连接已断开。");

@@ -1,20 +1,23 @@
 #pragma once
-// CHistoryDownload: reads every record the instrument holds into the archive. It requests
-// the index (0xc1), then each record (0xc4) in turn; a record without an answer within the
-// time-out is asked for once more and then skipped. No widgets: the archive controller
-// shows the progress.
+// CHistoryDownload: 下载全部记录 in the window. It runs the one download conversation
+// (protocol/MemoryDownload.h) from the Qt event loop: the requests go out through the device
+// link, the responses come from the main window's handlers, a QTimer brings the time-outs,
+// and every record is kept in the archive as it comes. No widgets: the archive controller
+// shows the progress. Lives on the UI thread, as the conversation does.
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
-#include <cstdint>
-#include <vector>
+#include <functional>
 
-#include "protocol/Measurement.h"
+#include "protocol/MemoryDownload.h"
 
 class CArchiveKeeper;
 class CDeviceLink;
 
-class CHistoryDownload : public QObject {
+class CHistoryDownload : public QObject,
+                         private CMemoryDownload::Link,
+                         private CMemoryDownload::Listener {
     Q_OBJECT
 public:
     struct Timing {
@@ -25,18 +28,22 @@ public:
         int total = 0;       // records in the index
         int downloaded = 0;  // records received and stored
         int added = 0;       // of them new to the archive
-        int unanswered = 0;  // records skipped after a repeated request
+        int unanswered = 0;  // records skipped after a repeated request, or cut off by the line
+        int notListed = 0;   // records the index announced but did not list (damaged)
         bool cancelled = false;
         bool lineLost = false;  // the port closed during the download
         bool storeFailed = false;
+        bool indexDamaged = false;  // the index came damaged twice
     };
 
-    CHistoryDownload(CDeviceLink* pLink, CArchiveKeeper* pKeeper, Timing timing,
-                     QObject* parent = nullptr);
+    // bytesReceived: the receiver's count of bytes received, by which a damaged index is
+    // told from an empty memory.
+    CHistoryDownload(CDeviceLink* pLink, std::function<uint64_t()> bytesReceived,
+                     CArchiveKeeper* pKeeper, Timing timing, QObject* parent = nullptr);
 
     void Start();
     void Cancel();
-    bool IsRunning() const { return m_phase != Phase::Idle; }
+    bool IsRunning() const { return m_download.IsRunning(); }
 
     // Responses while a download runs; false when none runs (the console takes them).
     bool OnIndexEntry(const HistoryIndexEntry& entry);
@@ -50,20 +57,23 @@ signals:
     void Finished(const CHistoryDownload::Summary& summary);
 
 private:
-    enum class Phase { Idle, Index, Records };
-    void OnTimeout();
-    void RequestCurrent();
-    void Advance();
-    void Finish();
+    // Sets the timer for the conversation's next time-out.
+    void Rearm();
+
+    // CMemoryDownload::Link
+    bool IsLineUp() const override;
+    uint64_t BytesReceived() const override;
+    void RequestIndex() override;
+    void RequestRecord(uint8_t number) override;
+    // CMemoryDownload::Listener
+    bool OnRecord(const HistoryIndexEntry& entry, const StoredRecord& record) override;
+    void OnProgress(int done, int total) override;
+    void OnFinished(const CMemoryDownload::Outcome& outcome) override;
 
     CDeviceLink* m_pLink;
+    std::function<uint64_t()> m_bytesReceived;
     CArchiveKeeper* m_pKeeper;
-    Timing m_timing;
     QTimer m_timer;
-    Phase m_phase = Phase::Idle;
-    int m_nStored = 0;               // the count the index entries announce
-    std::vector<uint8_t> m_numbers;  // record numbers from the index, in order
-    std::size_t m_nCurrent = 0;
-    int m_nAttempt = 0;
-    Summary m_summary;
+    int m_nAdded = 0;
+    CMemoryDownload m_download;
 };

@@ -19,6 +19,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveCsv.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/protocol/DownloadFaults.h"
 
 using namespace std::chrono_literals;
 
@@ -656,6 +657,78 @@ TEST(CliArchive, AnArchiveThatCannotBeOpenedStopsBeforeAnythingIsSent) {
     EXPECT_NE(r.err.find("--no-archive"), std::string::npos) << r.err;
     EXPECT_TRUE(sim.ReceivedCodes().empty());
 }
+
+// The download's fault table, the same as the window's: the same counts, the same requests.
+class CliDownloadFault : public testing::TestWithParam<DownloadFault> {};
+
+TEST_P(CliDownloadFault, GivesTheTablesCounts) {
+    const DownloadFault& fault = GetParam();
+    std::vector<std::string> simArgs = {"--instant", "--records", std::to_string(fault.records)};
+    for (int i = 0; i < fault.damagedIndexEntries; ++i) {
+        simArgs.insert(simArgs.end(), {"--corrupt", "noend:1c"});
+    }
+    for (int i = 0; i < fault.silencedRecordRequests; ++i) {
+        simArgs.insert(simArgs.end(), {"--silent", "c4"});
+    }
+    if (fault.hangUpOnRecordRequest) {
+        simArgs.insert(simArgs.end(), {"--hangup", "c4"});
+    }
+    CSimProcess sim(61, simArgs);
+    ASSERT_TRUE(sim.IsReady());
+    CliRun run;
+    std::string timeout = "1";
+    if (fault.cancelOnRecordRequest) {
+        // Ctrl+C while the first record request waits (far longer than this test).
+        run.interruptOn = "reading " + std::to_string(fault.records) + " records";
+        timeout = "60";
+    }
+    const CliResult r = sim.Run({"--timeout", timeout, "--json", "records", "download"}, run);
+    // Not one of the minute's waits: the signal ends it at once.
+    EXPECT_LT(r.elapsed, 20s);
+
+    using End = CMemoryDownload::End;
+    const int status =
+        fault.end == End::LineLost                                                      ? 3
+        : fault.end == End::Cancelled                                                   ? 130
+        : fault.end == End::IndexDamaged || fault.unanswered > 0 || fault.notListed > 0 ? 4
+                                                                                        : 0;
+    EXPECT_EQ(r.status, status) << r.err;
+    const std::string counts = "downloaded " + std::to_string(fault.downloaded) +
+                               (fault.downloaded == 1 ? " record, " : " records, ") +
+                               std::to_string(fault.unanswered) + " unanswered";
+    EXPECT_NE(r.err.find(counts), std::string::npos) << r.err;
+    const std::string added =
+        std::to_string(fault.added) + " of " + std::to_string(fault.downloaded) + " records added";
+    EXPECT_NE(r.err.find(added), std::string::npos) << r.err;
+    EXPECT_EQ(static_cast<int>(ArchiveEntries(sim.DefaultArchive()).size()), fault.added);
+    if (fault.end == End::Cancelled || fault.end == End::IndexDamaged) {
+        EXPECT_EQ(r.out, "");
+    } else {
+        const QJsonDocument printed = QJsonDocument::fromJson(QByteArray::fromStdString(r.out));
+        ASSERT_TRUE(printed.isArray()) << r.out;
+        EXPECT_EQ(printed.array().size(), fault.downloaded);
+        std::vector<int> numbers;
+        for (const QJsonValue& record : printed.array()) {
+            numbers.push_back(record.toObject().value("number").toInt());
+        }
+        EXPECT_EQ(numbers, fault.numbers);
+    }
+    // The index and record requests, in order.
+    std::vector<int> requests;
+    for (const Bytes& frame : sim.Frames("rx")) {
+        if (frame.size() > 3 && frame[1] == 0xc1) {
+            requests.push_back(kIndexRequest);
+        } else if (frame.size() > 3 && frame[1] == 0xc4) {
+            requests.push_back(frame[3]);
+        }
+    }
+    EXPECT_EQ(requests, fault.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliDownloadFault, testing::ValuesIn(DownloadFaults()),
+                         [](const testing::TestParamInfo<DownloadFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- Faults ------------------------------------------------------------------------------
 

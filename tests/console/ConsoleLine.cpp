@@ -75,7 +75,7 @@ void CConsoleOnLine::Respond(uint8_t code, const Bytes& payload) {
 }
 
 bool CConsoleOnLine::NothingSent() {
-    m_link->SendCommand(0xa1);
+    m_link->SendCommand(CommandCode::Connect);
     return NextFrame() == FillerFrame(0xa1);
 }
 

@@ -1,6 +1,6 @@
 // The main window with its archive against the instrument simulator on a pseudo-terminal:
 // 下载全部记录 stores every record once, a live run adds its result, unanswered requests are
-// asked once more and then skipped.
+// asked once more and then skipped, and the download's fault table gives quorix-cli's counts.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTest>
 #include <memory>
+#include <mutex>
+#include <sstream>
 
 #include "app/MainFrame.h"
 #include "app/archive/ArchiveController.h"
@@ -22,6 +24,7 @@
 #include "sim/Simulator.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/protocol/DownloadFaults.h"
 
 namespace {
 
@@ -36,6 +39,10 @@ protected:
         options.instant = true;
         options.seed = 11;
         options.clock = [] { return kNow; };
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(m_logLock);
+            m_simLog.push_back(line);
+        };
         m_sim = std::make_unique<sim::CSimulator>(options);
         std::string error;
         ASSERT_TRUE(m_sim->Start(&error)) << error;
@@ -130,7 +137,29 @@ protected:
         EXPECT_TRUE(view->m_strScreen.contains(QStringLiteral("Zx=")));
     }
 
+    // The index and record requests the simulator received, in order.
+    std::vector<int> Requests() {
+        std::lock_guard lock(m_logLock);
+        std::vector<int> requests;
+        for (const std::string& line : m_simLog) {
+            std::istringstream hex(line.rfind("rx ", 0) == 0 ? line.substr(3) : std::string());
+            std::vector<unsigned> frame;
+            unsigned value = 0;
+            while (hex >> std::hex >> value) {
+                frame.push_back(value);
+            }
+            if (frame.size() > 3 && frame[1] == 0xc1) {
+                requests.push_back(kIndexRequest);
+            } else if (frame.size() > 3 && frame[1] == 0xc4) {
+                requests.push_back(static_cast<int>(frame[3]));
+            }
+        }
+        return requests;
+    }
+
     BoxRecorder m_boxes;
+    std::mutex m_logLock;
+    std::vector<std::string> m_simLog;  // written on the simulator's thread
     std::unique_ptr<sim::CSimulator> m_sim;
     std::unique_ptr<CMainFrame> m_frame;
 };
@@ -154,6 +183,78 @@ protected:
         return url;
     }
 };
+
+// The download's fault table, the same as quorix-cli's: the same counts, the same requests.
+class ArchiveDownloadFault : public ArchiveDownloadTest,
+                             public testing::WithParamInterface<DownloadFault> {};
+
+TEST_P(ArchiveDownloadFault, GivesTheTablesCounts) {
+    const DownloadFault& fault = GetParam();
+    m_sim->WithInstrument([&](sim::CInstrument& instrument) {
+        instrument.FillSampleRecords(static_cast<size_t>(fault.records));
+    });
+    for (int i = 0; i < fault.damagedIndexEntries; ++i) {
+        m_sim->CorruptNext(sim::Corruption::NoEndByte, 0x1c);
+    }
+    for (int i = 0; i < fault.silencedRecordRequests; ++i) {
+        m_sim->SilenceNext(0xc4);
+    }
+    if (fault.hangUpOnRecordRequest) {
+        m_sim->HangUpOn(0xc4);
+    }
+    // quorix-cli's waits in its table (--timeout 1): an answer late on a loaded machine is
+    // not taken for silence. 取消 comes while the first record request waits.
+    m_frame->GetArchive()->SetDownloadTiming({1000, fault.cancelOnRecordRequest ? 60000 : 1000});
+    const std::size_t before = m_boxes.Boxes().size();
+    m_frame->GetArchive()->OnDownloadAll();
+    if (fault.cancelOnRecordRequest) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Requests().size() == 2; }, 10000));
+        auto* progress = m_frame->findChild<QProgressDialog*>();
+        ASSERT_NE(progress, nullptr);
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    }
+    QString end;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (std::size_t i = before; i < m_boxes.Boxes().size(); ++i) {
+                if (m_boxes.Boxes()[i].text.contains(QStringLiteral("已下载"))) {
+                    end = m_boxes.Boxes()[i].text;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30000));
+
+    using End = CMemoryDownload::End;
+    EXPECT_TRUE(end.contains(QStringLiteral("已下载 %1 条，%2 条无应答（其中新增 %3 条）")
+                                 .arg(fault.downloaded)
+                                 .arg(fault.unanswered)
+                                 .arg(fault.added)))
+        << end.toStdString();
+    EXPECT_EQ(end.startsWith(QStringLiteral("下载已取消。")), fault.end == End::Cancelled)
+        << end.toStdString();
+    EXPECT_EQ(end.contains(QStringLiteral("与仪器的连接已断开")), fault.end == End::LineLost)
+        << end.toStdString();
+    EXPECT_EQ(end.contains(QStringLiteral("记录索引两次传输出错")), fault.end == End::IndexDamaged)
+        << end.toStdString();
+    EXPECT_EQ(end.contains(QStringLiteral("%1 条记录未列出").arg(fault.notListed)),
+              fault.notListed > 0)
+        << end.toStdString();
+    EXPECT_EQ(Archive().Count(), fault.added);
+    std::vector<int> numbers;
+    for (const ArchiveEntry& e : Rows(Archive().Fetch({}, {}, 0, 100))) {
+        numbers.push_back(e.recordNumber.value_or(-1));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, fault.numbers);
+    EXPECT_EQ(Requests(), fault.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArchiveDownloadFault, testing::ValuesIn(DownloadFaults()),
+                         [](const testing::TestParamInfo<DownloadFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ArchiveDownloadTest, EveryRecordOnceAndALiveRunAddsOne) {
     DownloadTwiceThenMeasure();
