@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 
 #include "screens/ValueFormat.h"
@@ -120,8 +121,14 @@ void CArchiveTableModel::Reload() {
     m_total = m_bMore ? -1 : static_cast<qint64>(m_rows.size());
     endResetModel();
     emit CountChanged();
+    // Counted from the event loop: a reload that follows at once (the view's first sort)
+    // leaves only its own count.
     if (m_bMore) {
-        CountMatches();
+        QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
+            if (generation == m_nGeneration) {
+                CountMatches();
+            }
+        });
     }
 }
 
