@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -60,6 +61,17 @@ std::vector<WaitingQueue> WaitingQueues(const QString& folder) {
             continue;
         }
         waiting.push_back({q.value(0).toString(), *count});
+    }
+    // The single queue of earlier versions did not say whose its measurements were: they
+    // are not sent anywhere, but told, so that none is forgotten.
+    const QString legacy = QDir(folder).filePath(QStringLiteral("archive-queue.sqlite"));
+    if (QFileInfo::exists(legacy)) {
+        if (ArchiveResult<std::unique_ptr<CArchive>> queue = CArchive::Open(legacy)) {
+            const ArchiveResult<qint64> count = (*queue)->Count();
+            if (count && *count > 0) {
+                waiting.push_back({QStringLiteral("（服务器未知：%1）").arg(legacy), *count});
+            }
+        }
     }
     std::sort(waiting.begin(), waiting.end(),
               [](const WaitingQueue& a, const WaitingQueue& b) { return a.count > b.count; });

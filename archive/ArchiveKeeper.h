@@ -81,7 +81,8 @@ private:
 QString QueueFileFor(const QString& folder, const QString& target);
 
 // The measurements waiting in the queues of a folder, for each server (shown without a
-// password), largest first.
+// password), largest first; the queue of an earlier version, whose server is not known, is
+// listed under its file.
 struct WaitingQueue {
     QString server;
     qint64 count = 0;

@@ -292,6 +292,21 @@ TEST_F(ServerAccess, EachQueueGoesToItsOwnServerOnly) {
     EXPECT_EQ(count(b), 1);
     EXPECT_EQ(keeperA.Pending(), 0);
     EXPECT_TRUE(WaitingQueues(m_dir.path()).empty());
+
+    // The one queue of an earlier version goes to no server, and is told.
+    {
+        auto legacy = OpenArchive(m_dir.filePath(QStringLiteral("archive-queue.sqlite")));
+        ASSERT_TRUE(legacy);
+        std::vector<ArchiveEntry> old = {SampleEntry(QStringLiteral("old"), Day(2024, 1, 1), 1)};
+        ASSERT_EQ(legacy->InsertAll(old), 1);
+    }
+    CArchiveKeeper again(b, m_dir.path());
+    ASSERT_TRUE(again.Open());
+    EXPECT_EQ(count(b), 1);
+    const std::vector<WaitingQueue> unknown = WaitingQueues(m_dir.path());
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].count, 1);
+    EXPECT_TRUE(unknown[0].server.contains(QStringLiteral("服务器未知")));
 }
 
 }  // namespace
