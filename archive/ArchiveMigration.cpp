@@ -110,6 +110,10 @@ ArchiveStatus MoveRows(QSqlDatabase& db, ArchiveEngine engine, int from) {
     if (!q.exec(QStringLiteral("DROP TABLE measurement_old"))) {
         return Failure({}, q.lastError());
     }
+    // The planner learns the moved table at once rather than at the next autovacuum.
+    if (engine == ArchiveEngine::PostgreSQL && !q.exec(QStringLiteral("ANALYZE measurement"))) {
+        return Failure({}, q.lastError());
+    }
     // A server's id sequences continue after the ids there.
     if (engine == ArchiveEngine::PostgreSQL) {
         for (const char* table : {"measurement", "memo_text"}) {

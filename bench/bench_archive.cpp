@@ -201,6 +201,9 @@ int main(int argc, char* argv[]) {
 
     if (!sqlite) {
         QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+        // A server analyses a table that grew on its own (autovacuum), a moment later; the
+        // figures below are of the archive as it stands then.
+        q.exec(QStringLiteral("ANALYZE measurement"));
         if (q.exec(QStringLiteral("SELECT pg_total_relation_size('measurement')")) && q.next()) {
             std::printf("table with its indexes: %.1f bytes per measurement\n",
                         q.value(0).toDouble() / count);
