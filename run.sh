@@ -72,7 +72,9 @@ fi
 printf '1;9600' >"$run_dir/Config.ini"
 export QUORIX_PORTS_DIR="$ports_dir"
 
-build/bin/quorix-sim --com 1 &
+# Thirty records of two sites wait in the simulator's memory: 档案 > 下载全部记录 brings them
+# into the archive, 档案 > 测量档案 > 生成报告... makes a report of them.
+build/bin/quorix-sim --com 1 --records 30 --site BEIJIAO --site XISHAN &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 

@@ -21,6 +21,9 @@ step() { printf '\n=== %s ===\n' "$*"; }
 step "layering: every folder includes only what it may use"
 tools/check-includes.sh
 
+step "translations: every user-visible text goes through translation"
+tools/check-translatable.sh
+
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
@@ -28,7 +31,7 @@ cmake --build build -j "$jobs"
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-step "tests as an ordinary user: serial, settings, protocol, screens, platform, application, export and quorix-cli"
+step "tests as an ordinary user: serial, settings, protocol, screens, platform, application, export, report and quorix-cli"
 # Operators are not root: root may open any device and ignores exclusive use, which would
 # hide exactly what they meet. Run as root (CI), this stage makes its own user.
 if [ "$(id -u)" -eq 0 ]; then
@@ -54,7 +57,7 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "subdirs(\"$root/build\")" >"$unpriv/CTestTestfile.cmake"
     chown -R "$tester" "$unpriv"
     runuser -u "$tester" -- env HOME="$unpriv" TMPDIR=/tmp \
-        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|settings|protocol|screens|platform|app|export|cli'
+        ctest --test-dir "$unpriv" --output-on-failure -j "$jobs" -L 'serial|settings|protocol|screens|platform|app|export|report|cli'
 else
     echo "already running as $(id -un): the tests above ran unprivileged"
 fi

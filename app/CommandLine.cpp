@@ -1,11 +1,13 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/Logging.h"
 #include "serial/PortMap.h"
+#include "settings/Language.h"
 
 std::optional<int> ParseComName(const QString& text) {
     static const QRegularExpression kCom(QStringLiteral(R"(^(?:\\\\\.\\)?COM([0-9]{1,3})$)"),
@@ -26,35 +28,49 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
     QCommandLineParser parser;
     // -platform and the like are the window system's, not a row of one-letter options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral("接地网接地阻抗测试仪上位机。\n"
-                                                    "端口设置保存在 %1。")
+    parser.setApplicationDescription(QCoreApplication::translate("CommandLine",
+                                                                 "接地网接地阻抗测试仪上位机。\n"
+                                                                 "端口设置保存在 %1。")
                                          .arg(strSettingsFile));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QStringLiteral("本次运行使用的串口：COMn（n 为 1 到 255）或设备路径，例如 "
-                       "/dev/ttyUSB0。不写入 Config.ini。"),
+        QCoreApplication::translate("CommandLine",
+                                    "本次运行使用的串口：COMn（n 为 1 到 255）或设备路径，例如 "
+                                    "/dev/ttyUSB0。不写入 Config.ini。"),
         QStringLiteral("COMn|DEVICE"));
-    const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("本次运行使用的波特率。不写入 Config.ini。"),
-                                  QStringLiteral("N"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QCoreApplication::translate("CommandLine", "本次运行使用的波特率。不写入 Config.ini。"),
+        QStringLiteral("N"));
     const QCommandLineOption logLevel(
         QStringLiteral("log-level"),
-        QStringLiteral("诊断输出的级别：%1（默认 warning）。").arg(LogLevelNames().join(u", ")),
+        QCoreApplication::translate("CommandLine", "诊断输出的级别：%1（默认 warning）。")
+            .arg(LogLevelNames().join(u", ")),
         QStringLiteral("LEVEL"));
     const QCommandLineOption archive(
         QStringLiteral("archive"),
-        QStringLiteral("测量档案：SQLite 文件路径或 postgresql://用户@主机/数据库。"
-                       "默认为数据文件夹中的 archive.sqlite。"),
+        QCoreApplication::translate("CommandLine",
+                                    "测量档案：SQLite 文件路径或 postgresql://用户@主机/数据库。"
+                                    "默认为数据文件夹中的 archive.sqlite。"),
         QStringLiteral("TARGET"));
-    parser.addOptions({port, baud, logLevel, archive});
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QCoreApplication::translate(
+            "CommandLine",
+            "界面语言：zh_CN（中文）或 en（英文）。默认为在程序中选择的语言，"
+            "否则跟随系统的语言设置（LANG）。"),
+        QStringLiteral("zh_CN|en"));
+    parser.addOptions({port, baud, logLevel, archive, lang});
 
     CommandLineResult result;
     auto fail = [&result](const QString& text) {
         result.bExit = true;
         result.nExitCode = 2;
-        result.strError = QStringLiteral("quorix: %1\n请用 --help 查看用法。\n").arg(text);
+        result.strError =
+            QCoreApplication::translate("CommandLine", "quorix: %1\n请用 --help 查看用法。\n")
+                .arg(text);
         return result;
     };
 
@@ -67,7 +83,7 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
     }
     if (parser.isSet(version)) {
         result.bExit = true;
-        result.strOutput = QStringLiteral("quorix %1\n设置文件：%2\n")
+        result.strOutput = QCoreApplication::translate("CommandLine", "quorix %1\n设置文件：%2\n")
                                .arg(QStringLiteral(QUORIX_VERSION), strSettingsFile);
         return result;
     }
@@ -103,7 +119,8 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
         return fail(parser.errorText());
     }
     if (pass == CommandLinePass::Final && !parser.positionalArguments().isEmpty()) {
-        return fail(QStringLiteral("多余的参数：%1").arg(parser.positionalArguments().join(u' ')));
+        return fail(QCoreApplication::translate("CommandLine", "多余的参数：%1")
+                        .arg(parser.positionalArguments().join(u' ')));
     }
 
     if (parser.isSet(port)) {
@@ -113,16 +130,18 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
         } else if (value.startsWith(u'/')) {
             pOptions->strDevice = value;
         } else {
-            return fail(
-                QStringLiteral("--port 应为 COMn（n 为 1 到 255）或以 / 开头的设备路径，而不是“%1”")
-                    .arg(value));
+            return fail(QCoreApplication::translate(
+                            "CommandLine",
+                            "--port 应为 COMn（n 为 1 到 255）或以 / 开头的设备路径，而不是“%1”")
+                            .arg(value));
         }
     }
     if (parser.isSet(baud)) {
         bool ok = false;
         const int nBaud = parser.value(baud).toInt(&ok);
         if (!ok || nBaud <= 0) {
-            return fail(QStringLiteral("--baud 应为正整数（波特率，例如 9600），而不是“%1”")
+            return fail(QCoreApplication::translate(
+                            "CommandLine", "--baud 应为正整数（波特率，例如 9600），而不是“%1”")
                             .arg(parser.value(baud)));
         }
         pOptions->nBaud = nBaud;
@@ -130,10 +149,16 @@ CommandLineResult ParseCommandLine(const QStringList& arguments, CommandLinePass
     if (parser.isSet(logLevel)) {
         const QString value = parser.value(logLevel).trimmed().toLower();
         if (!LogLevelNames().contains(value)) {
-            return fail(QStringLiteral("--log-level 应为 %1 之一，而不是“%2”")
-                            .arg(LogLevelNames().join(u", "), parser.value(logLevel)));
+            return fail(
+                QCoreApplication::translate("CommandLine", "--log-level 应为 %1 之一，而不是“%2”")
+                    .arg(LogLevelNames().join(u", "), parser.value(logLevel)));
         }
         pOptions->strLogLevel = value;
+    }
+    if (parser.isSet(lang) && !ParseLanguage(parser.value(lang).toStdString())) {
+        return fail(
+            QCoreApplication::translate("CommandLine", "--lang 应为 zh_CN 或 en，而不是“%1”")
+                .arg(parser.value(lang)));
     }
     if (parser.isSet(archive)) {
         pOptions->strArchive = parser.value(archive);

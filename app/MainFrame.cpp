@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "export/RecordFile.h"
 #include "platform/AppIcons.h"
 #include "platform/MessageBox.h"
+#include "settings/Language.h"
 #include "settings/PortSettings.h"
 
 namespace {
@@ -34,14 +36,14 @@ struct ToolBarEntry {
 
 // Entry 0 is the connect button whose caption follows the connection.
 constexpr ToolBarEntry kToolBarEntries[] = {
-    {ID_CONNECT, "连接设备", "connect.svg"},
-    {ID_SETTINGS, "通讯设置", "settings.svg"},
+    {ID_CONNECT, QT_TRANSLATE_NOOP("CMainFrame", "连接设备"), "connect.svg"},
+    {ID_SETTINGS, QT_TRANSLATE_NOOP("CMainFrame", "通讯设置"), "settings.svg"},
     {0, "", nullptr},
-    {ID_SAVE_RECORD, "保存", "save.svg"},
-    {ID_PRINT_RECORD, "打印", "print.svg"},
+    {ID_SAVE_RECORD, QT_TRANSLATE_NOOP("CMainFrame", "保存"), "save.svg"},
+    {ID_PRINT_RECORD, QT_TRANSLATE_NOOP("CMainFrame", "打印"), "print.svg"},
     {0, "", nullptr},
-    {ID_HELP_DOCUMENT, "帮助", "help.svg"},
-    {ID_TOOLBAR_EXIT, "退出", "exit.svg"},
+    {ID_HELP_DOCUMENT, QT_TRANSLATE_NOOP("CMainFrame", "帮助"), "help.svg"},
+    {ID_TOOLBAR_EXIT, QT_TRANSLATE_NOOP("CMainFrame", "退出"), "exit.svg"},
 };
 
 struct MenuEntry {
@@ -50,20 +52,29 @@ struct MenuEntry {
 };
 
 constexpr MenuEntry kFileMenu[] = {
-    {ID_CONNECT, "连接(&L)"},     {ID_SETTINGS, "设置(&S)"},     {0, ""},
-    {ID_SAVE_RECORD, "保存(&S)"}, {ID_PRINT_RECORD, "打印(&P)"}, {0, ""},
-    {ID_APP_EXIT, "退出(&X)"},
+    {ID_CONNECT, QT_TRANSLATE_NOOP("CMainFrame", "连接(&L)")},
+    {ID_SETTINGS, QT_TRANSLATE_NOOP("CMainFrame", "设置(&S)")},
+    {0, ""},
+    {ID_SAVE_RECORD, QT_TRANSLATE_NOOP("CMainFrame", "保存(&S)")},
+    {ID_PRINT_RECORD, QT_TRANSLATE_NOOP("CMainFrame", "打印(&P)")},
+    {0, ""},
+    {ID_APP_EXIT, QT_TRANSLATE_NOOP("CMainFrame", "退出(&X)")},
 };
 constexpr MenuEntry kHelpMenu[] = {
-    {ID_HELP_DOCUMENT, "帮助(&H)"},
-    {ID_APP_ABOUT, "关于 vurarerizi(&A)..."},
+    {ID_HELP_DOCUMENT, QT_TRANSLATE_NOOP("CMainFrame", "帮助(&H)")},
+    {ID_APP_ABOUT, QT_TRANSLATE_NOOP("CMainFrame", "关于 vurarerizi(&A)...")},
 };
 
-const QString kNoPort = QStringLiteral("没有连接串口");
-const QString kNoDevice = QStringLiteral("没有连接设备");
-const QString kDeviceConnected = QStringLiteral("设备连接成功");
-const QString kConnectCaption = QStringLiteral("连接设备");
-const QString kDisconnectCaption = QStringLiteral("断开连接");
+// Texts asked for when shown, so that they come in the language loaded at start-up.
+QString NoPortText() {
+    return CMainFrame::tr("没有连接串口");
+}
+QString NoDeviceText() {
+    return CMainFrame::tr("没有连接设备");
+}
+QString ConnectCaption() {
+    return CMainFrame::tr("连接设备");
+}
 
 // Lock indicators: pane index, text, name of the keyboard LED in /sys/class/leds.
 struct LockIndicator {
@@ -95,15 +106,15 @@ bool IsLockLedOn(const char* led) {
 }  // namespace
 
 QString FormatClockText(const QDateTime& time) {
-    return QStringLiteral("时间: ") + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return CMainFrame::tr("时间: ") + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString FormatPortOpenedText(int nPort, int nBaud) {
-    return QStringLiteral("COM%1已打开，波特率为%2bps").arg(nPort).arg(nBaud);
+    return CMainFrame::tr("COM%1已打开，波特率为%2bps").arg(nPort).arg(nBaud);
 }
 
 QString FormatPortInUseText(int nPort, const std::string& strDevice) {
-    return QStringLiteral("串口COM%1（%2）正被其他程序使用，请先关闭该程序再打开串口")
+    return CMainFrame::tr("串口COM%1（%2）正被其他程序使用，请先关闭该程序再打开串口")
         .arg(nPort)
         .arg(QString::fromStdString(strDevice));
 }
@@ -182,29 +193,49 @@ void CMainFrame::CreateMenu() {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(QString::fromUtf8(entry.text));
+            QAction* action = menu->addAction(tr(entry.text));
             action->setData(entry.nCommand);
             ConnectCommand(action, entry.nCommand);
         }
     };
 
-    addEntries(menuBar()->addMenu(QStringLiteral("文件(&F)")), kFileMenu);
+    addEntries(menuBar()->addMenu(tr("文件(&F)")), kFileMenu);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
-    m_pViewToolBar = view->addAction(QStringLiteral("工具栏(&T)"));
+    QMenu* view = menuBar()->addMenu(tr("视图(&V)"));
+    m_pViewMenu = view;
+    m_pViewToolBar = view->addAction(tr("工具栏(&T)"));
     m_pViewToolBar->setData(ID_VIEW_TOOLBAR);
     m_pViewToolBar->setCheckable(true);
     m_pViewToolBar->setChecked(true);
-    m_pViewStatusBar = view->addAction(QStringLiteral("状态栏(&S)"));
+    m_pViewStatusBar = view->addAction(tr("状态栏(&S)"));
     m_pViewStatusBar->setData(ID_VIEW_STATUS_BAR);
     m_pViewStatusBar->setCheckable(true);
     m_pViewStatusBar->setChecked(true);
 
-    addEntries(menuBar()->addMenu(QStringLiteral("帮助(&H)")), kHelpMenu);
+    addEntries(menuBar()->addMenu(tr("帮助(&H)")), kHelpMenu);
+}
+
+void CMainFrame::AddLanguageMenu() {
+    // The language takes effect at the next start: every text is looked up once, when shown.
+    m_pViewMenu->addSeparator();
+    QMenu* language = m_pViewMenu->addMenu(tr("语言(&G)"));
+    auto* languages = new QActionGroup(language);
+    const std::optional<UiLanguage> saved = LoadLanguage(m_strAppDir);
+    const std::pair<QString, std::optional<UiLanguage>> choices[] = {
+        {tr("跟随系统"), std::nullopt},
+        {QStringLiteral("中文"), UiLanguage::Chinese},
+        {QStringLiteral("English"), UiLanguage::English}};
+    for (const auto& [text, choice] : choices) {
+        QAction* action = language->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(choice == saved);
+        languages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice] { OnLanguage(choice); });
+    }
 }
 
 void CMainFrame::CreateToolBar() {
-    m_wndToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    m_wndToolBar = new QToolBar(tr("工具栏"), this);
     m_wndToolBar->setObjectName(QStringLiteral("toolbar"));
     m_wndToolBar->setMovable(false);
     m_wndToolBar->setFloatable(false);
@@ -218,8 +249,8 @@ void CMainFrame::CreateToolBar() {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QAction* action = m_wndToolBar->addAction(LoadSvgIcon(QString::fromUtf8(entry.icon)),
-                                                  QString::fromUtf8(entry.caption));
+        QAction* action =
+            m_wndToolBar->addAction(LoadSvgIcon(QString::fromUtf8(entry.icon)), tr(entry.caption));
         action->setData(entry.nCommand);
         ConnectCommand(action, entry.nCommand);
     }
@@ -238,11 +269,11 @@ void CMainFrame::CreateStatusBar() {
     };
 
     // Pane 0, the message pane, gives way to command prompts while they are shown.
-    m_panes[0] = makePane(QStringLiteral("就绪"));
+    m_panes[0] = makePane(tr("就绪"));
     bar->addWidget(m_panes[0], 1);
 
     const std::pair<QString, int> fixedPanes[] = {
-        {kNoPort, 250}, {kNoDevice, 200}, {QStringLiteral("时间: "), 200}};
+        {NoPortText(), 250}, {NoDeviceText(), 200}, {tr("时间: "), 200}};
     int nIndex = m_nPanePort;
     for (const auto& [text, width] : fixedPanes) {
         m_panes[nIndex] = makePane(text);
@@ -378,16 +409,16 @@ void CMainFrame::OnPortGone() {
     }
     m_bPortGoneReported = true;
     ShowPortClosed();
-    ShowMessage(this, QStringLiteral("串口设备已断开，请检查连接后重新进行通讯设置"));
+    ShowMessage(this, tr("串口设备已断开，请检查连接后重新进行通讯设置"));
 }
 
 void CMainFrame::ShowPortClosed() {
     m_receiver.Reset();
-    SetPaneText(m_nPanePort, kNoPort);
+    SetPaneText(m_nPanePort, NoPortText());
     // Without the line the instrument is no longer connected either.
     m_pLink->SetConnected(false);
-    SetToolBarButtonText(0, kConnectCaption);
-    SetPaneText(m_nPaneDevice, kNoDevice);
+    SetToolBarButtonText(0, ConnectCaption());
+    SetPaneText(m_nPaneDevice, NoDeviceText());
     if (m_pConsole != nullptr) {
         // A run cut off by the lost line ends here.
         m_pConsole->OnConnectionLost();
@@ -401,7 +432,7 @@ void CMainFrame::ShowPortClosed() {
 
 void CMainFrame::OnConnect() {
     if (!m_pLink->IsPortOpen()) {
-        ShowMessage(this, QStringLiteral("请先进行端口配置"));
+        ShowMessage(this, tr("请先进行端口配置"));
         return;
     }
     if (!m_pLink->IsConnected()) {
@@ -411,13 +442,13 @@ void CMainFrame::OnConnect() {
     }
     // The console stays enabled until the instrument answers that it has disconnected.
     m_pLink->Disconnect();
-    SetToolBarButtonText(0, kConnectCaption);
-    SetPaneText(m_nPaneDevice, kNoDevice);
+    SetToolBarButtonText(0, ConnectCaption());
+    SetPaneText(m_nPaneDevice, NoDeviceText());
 }
 
 void CMainFrame::OnSettings() {
     if (m_pLink->IsPortOpen()) {
-        if (ShowMessage(this, QStringLiteral("串口已连接，是否需要关闭？"), BoxButtons::YesNo) ==
+        if (ShowMessage(this, tr("串口已连接，是否需要关闭？"), BoxButtons::YesNo) ==
             BoxAnswer::Yes) {
             m_pLink->ClosePort();
             // The window then looks as after the line has gone, without that report.
@@ -481,6 +512,15 @@ void CMainFrame::OnAppAbout() {
     dlg.exec();
 }
 
+void CMainFrame::OnLanguage(std::optional<UiLanguage> language) {
+    std::string why;
+    if (!SaveLanguage(m_strAppDir, language, &why)) {
+        ShowMessage(this, tr("无法保存语言设置：%1").arg(QString::fromStdString(why)));
+        return;
+    }
+    ShowMessage(this, tr("语言设置已保存，重新启动程序后生效。"));
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // The instrument learns that the host has gone: the disconnect frame is written before
     // the monitor thread is told to end.
@@ -498,10 +538,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::OnConnectAck(std::span<const uint8_t> payload) {
     // The box runs a nested event loop: keep a copy of the payload for the steps after it.
     const std::vector<uint8_t> memo(payload.begin(), payload.end());
-    ShowMessage(this, QStringLiteral("连接成功"));
-    SetPaneText(m_nPaneDevice, kDeviceConnected);
+    ShowMessage(this, tr("连接成功"));
+    SetPaneText(m_nPaneDevice, tr("设备连接成功"));
     m_pLink->SetConnected(true);
-    SetToolBarButtonText(0, kDisconnectCaption);
+    SetToolBarButtonText(0, tr("断开连接"));
     if (m_pView != nullptr) {
         m_pView->OnConnectAck(memo);
     }

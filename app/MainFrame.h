@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/dialogs/ComDlg.h"
@@ -19,6 +20,7 @@
 #include "protocol/ResponseHandler.h"
 #include "protocol/ResponseReceiver.h"
 #include "serial/PortOwner.h"
+#include "settings/Language.h"
 
 class CArchiveController;
 class CArchiveKeeper;
@@ -26,6 +28,7 @@ class CPrintJob;
 class CQuorixView;
 class QAction;
 class QLabel;
+class QMenu;
 class QToolBar;
 
 // "时间: %Y-%m-%d %H:%M:%S"
@@ -72,6 +75,9 @@ public:
     // first print does not wait for its start (the program turns it on; off until then).
     void SetPrintPreparation(bool bOn) { m_bPreparePrint = bOn; }
     bool GetPrintPreparation() const { return m_bPreparePrint; }
+    // Adds the choice of the language of the next start to the view menu (the program does;
+    // the window's own tests see the menus without it).
+    void AddLanguageMenu();
     // Keeps measurements in the archive from now on (its menu joins the menu bar).
     void SetArchive(std::unique_ptr<CArchiveKeeper> pKeeper);
     CArchiveController* GetArchive() const { return m_pArchive; }
@@ -118,6 +124,8 @@ public slots:
     void OnToolbarExit();
     void OnAppAbout();
     void OnTimer(int nIDEvent);
+    // Saves the language of the next start (nothing: follow the system).
+    void OnLanguage(std::optional<UiLanguage> language);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +165,7 @@ private:
 
     QToolBar* m_wndToolBar = nullptr;
     std::array<QLabel*, 7> m_panes{};
+    QMenu* m_pViewMenu = nullptr;
     QAction* m_pViewToolBar = nullptr;
     QAction* m_pViewStatusBar = nullptr;
     QTimer m_clockTimer;

@@ -22,6 +22,7 @@ bool CQuorixApp::InitInstance() {
     ApplyStartOptions();
     m_pMainWnd = std::make_unique<CMainFrame>(m_nPort, m_nBaud, m_strAppDir);
     m_pMainWnd->SetPrintPreparation(true);
+    m_pMainWnd->AddLanguageMenu();
     // Sized to the screen first, so that the window fills it also where no window manager
     // carries out the maximising (a bare X server such as Xvfb).
     if (QScreen* screen = m_pMainWnd->screen()) {
@@ -65,9 +66,9 @@ void CQuorixApp::OpenArchive() {
     QStringList notices;
     pKeeper->m_fnNotice = [&notices](const QString& text) { notices << text; };
     if (const ArchiveStatus opened = pKeeper->Open(); !opened) {
-        ShowMessage(
-            m_pMainWnd.get(),
-            QStringLiteral("测量档案无法打开，本次测量不会存档：\n%1").arg(opened.ErrorText()));
+        ShowMessage(m_pMainWnd.get(), QCoreApplication::translate(
+                                          "CQuorixApp", "测量档案无法打开，本次测量不会存档：\n%1")
+                                          .arg(opened.ErrorText()));
         return;
     }
     m_pMainWnd->SetArchive(std::move(pKeeper));

@@ -39,7 +39,8 @@ int main(int argc, char* argv[]) {
         // display, and a mistyped option is reported before a window could open.
         QCoreApplication core(argc, argv);
         SetIdentity();
-        InstallQtTranslations(&core);
+        InstallTranslations(&core,
+                            ChooseLanguage(LanguageArgument(core.arguments()), SettingsFolder()));
         if (EndsHere(core, CommandLinePass::Early, SettingsFolder(), &options, &nExitCode)) {
             return nExitCode;
         }
@@ -48,6 +49,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     SetIdentity();
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorix.Quorix"));
+    InstallTranslations(
+        &application, ChooseLanguage(LanguageArgument(application.arguments()), SettingsFolder()));
     options = {};
     if (EndsHere(application, CommandLinePass::Final, SettingsFolder(), &options, &nExitCode)) {
         return nExitCode;
@@ -56,7 +59,6 @@ int main(int argc, char* argv[]) {
         SetLogLevel(options.strLogLevel);
     }
     InstallLogRouting();
-    InstallQtTranslations(&application);
     // The settings folder is made now, so that the settings dialog can write there; the COM
     // links of that dialog live in it too.
     const std::string strSettingsDir = SettingsFolder();

@@ -1,5 +1,6 @@
 #include "archive/Archive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -54,7 +55,7 @@ QString ShownArchiveTarget(const QString& target) {
     }
     QUrl url(target);
     if (!url.isValid()) {
-        return QStringLiteral("postgresql://（无效地址）");
+        return QCoreApplication::translate("CArchive", "postgresql://（无效地址）");
     }
     // A password among the query items goes too.
     QUrlQuery query(url);
@@ -118,7 +119,7 @@ ArchiveResult<InsertOutcome> CArchive::Insert(ArchiveEntry& entry) {
 }
 
 ArchiveResult<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
-    const QString what = QStringLiteral("无法写入档案");
+    const QString what = QCoreApplication::translate("CArchive", "无法写入档案");
     QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     if (!BeginWrite(db, m_engine)) {
         return Failure(what, db.lastError());
@@ -145,7 +146,7 @@ ArchiveResult<int> CArchive::InsertAll(std::vector<ArchiveEntry>& entries) {
 }
 
 ArchiveStatus CArchive::Remove(const std::vector<qint64>& ids) {
-    const QString what = QStringLiteral("无法删除");
+    const QString what = QCoreApplication::translate("CArchive", "无法删除");
     QSqlDatabase db = QSqlDatabase::database(m_strConnection, false);
     if (!db.transaction()) {
         return Failure(what, db.lastError());
@@ -185,7 +186,7 @@ ArchiveResult<QString> CArchive::IntegrityCheck() {
     }
     QSqlQuery q(QSqlDatabase::database(m_strConnection, false));
     if (!q.exec(QStringLiteral("PRAGMA integrity_check"))) {
-        return Failure(QStringLiteral("无法检查档案"), q.lastError());
+        return Failure(QCoreApplication::translate("CArchive", "无法检查档案"), q.lastError());
     }
     QStringList lines;
     while (q.next()) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,8 @@ ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
     const QUrl url(target);
     if (!url.isValid()) {
         // Qt's reason quotes the whole URL, password included: not passed on.
-        return Failure(QStringLiteral("数据库地址无效"), {}, ArchiveFault::Refused);
+        return Failure(QCoreApplication::translate("CArchive", "数据库地址无效"), {},
+                       ArchiveFault::Refused);
     }
     QString host = url.host();
     QStringList options;
@@ -56,7 +58,7 @@ ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
                         [&key](const char* name) { return key == QLatin1String(name); });
         if (!known) {
             return Failure(
-                QStringLiteral("档案地址中的参数 %1 不认识").arg(key),
+                QCoreApplication::translate("CArchive", "档案地址中的参数 %1 不认识").arg(key),
                 QStringLiteral("可用的参数：host、sslmode、sslrootcert、sslcert、sslkey、"
                                "application_name、connect_timeout、options；密码请写在 "
                                "~/.pgpass 或 PGPASSWORD 中"),
@@ -64,8 +66,10 @@ ArchiveStatus ConfigurePostgres(QSqlDatabase& db, const QString& target) {
         }
         // Qt SQL separates its options with semicolons.
         if (value.contains(QLatin1Char(';'))) {
-            return Failure(QStringLiteral("档案地址中的参数 %1 不能含有分号").arg(key), {},
-                           ArchiveFault::Refused);
+            return Failure(
+                QCoreApplication::translate("CArchive", "档案地址中的参数 %1 不能含有分号")
+                    .arg(key),
+                {}, ArchiveFault::Refused);
         }
         options << key + QLatin1Char('=') + Quoted(value);
         timeoutGiven = timeoutGiven || key == QLatin1String("connect_timeout");
@@ -97,14 +101,16 @@ ArchiveStatus PrivateFile(const QFileInfo& file) {
         const QByteArray path = QFile::encodeName(folder);
         if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
             (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
-            return Failure(QStringLiteral("无法创建文件夹 %1").arg(folder));
+            return Failure(
+                QCoreApplication::translate("CArchive", "无法创建文件夹 %1").arg(folder));
         }
     }
     // Never through a link another user planted; an existing file of ours is made private.
     const int fd = ::open(QFile::encodeName(file.absoluteFilePath()).constData(),
                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
-        return Failure(QStringLiteral("无法打开档案文件 %1").arg(file.absoluteFilePath()),
+        return Failure(QCoreApplication::translate("CArchive", "无法打开档案文件 %1")
+                           .arg(file.absoluteFilePath()),
                        QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat info {};
@@ -114,7 +120,8 @@ ArchiveStatus PrivateFile(const QFileInfo& file) {
     }
     ::close(fd);
     if (!regular) {
-        return Failure(QStringLiteral("%1 不是普通文件").arg(file.absoluteFilePath()));
+        return Failure(QCoreApplication::translate("CArchive", "%1 不是普通文件")
+                           .arg(file.absoluteFilePath()));
     }
     return {};
 }
@@ -137,7 +144,7 @@ ArchiveStatus SetUpSqlite(const QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
         q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
-        return Failure(QStringLiteral("无法启用预写日志"), q.lastError());
+        return Failure(QCoreApplication::translate("CArchive", "无法启用预写日志"), q.lastError());
     }
     // A larger page cache (up to 32 MB, taken as used) keeps the value index of a big
     // archive in memory while a download writes.
@@ -154,7 +161,7 @@ ArchiveStatus OpenConnection(const QString& name, const QString& target, Archive
     const bool postgres = engine == ArchiveEngine::PostgreSQL;
     const QString driver = postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
-        return Failure(QStringLiteral("缺少数据库驱动 %1").arg(driver));
+        return Failure(QCoreApplication::translate("CArchive", "缺少数据库驱动 %1").arg(driver));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
     const ArchiveStatus configured =

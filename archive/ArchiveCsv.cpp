@@ -1,5 +1,6 @@
 #include "archive/ArchiveCsv.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <array>
 #include <charconv>
@@ -68,7 +69,8 @@ QString CsvNumber(double value) {
 
 QByteArray CsvHeader() {
     return QByteArrayLiteral("\xEF\xBB\xBF") +
-           QStringLiteral(
+           QCoreApplication::translate(
+               "ArchiveCsv",
                "日期,地点,设备编号,测试人员,测试项目,测试电流(A),Zx(Ω),Rx(Ω),Vx(V),"
                "ρ(Ωm),Ix(A),φ(°),f1(Hz),f2(Hz),来源,仪器记录号,电脑时间(UTC)\r\n")
                .toUtf8();
@@ -90,7 +92,8 @@ QByteArray CsvRow(const ArchiveEntry& e) {
         CsvNumber(e.phiDegrees),
         Number(e.f1Hz),
         Number(e.f2Hz),
-        e.source == EntrySource::LiveRun ? QStringLiteral("测量") : QStringLiteral("仪器记录"),
+        e.source == EntrySource::LiveRun ? QCoreApplication::translate("ArchiveCsv", "测量")
+                                         : QCoreApplication::translate("ArchiveCsv", "仪器记录"),
         e.recordNumber ? QString::number(*e.recordNumber) : QString(),
         IsoTime(e.pcTime, true),
     };

@@ -1,5 +1,6 @@
 #include "archive/ArchiveEntry.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTimeZone>
@@ -134,5 +135,7 @@ MemoTexts MemoTextsOf(const QString& device, const QString& tester, const QStrin
 }
 
 QString TestItemText(const ArchiveEntry& entry) {
-    return QString::fromStdString(TestItemName(static_cast<TestItem>(entry.testItem)));
+    // The instrument's name of the item, in the language of the user interface.
+    const std::string name = TestItemName(static_cast<TestItem>(entry.testItem));
+    return QCoreApplication::translate("TestItem", name.c_str());
 }

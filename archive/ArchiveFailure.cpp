@@ -1,5 +1,6 @@
 #include "archive/ArchiveFailure.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QStringList>
 
@@ -66,7 +67,7 @@ ArchiveError Failure(const QString& what, const QString& detail, ArchiveFault fa
     if (what.isEmpty() || text.isEmpty()) {
         return {fault, what.isEmpty() ? text : what};
     }
-    return {fault, what + QStringLiteral("：") + text};
+    return {fault, what + QCoreApplication::translate("CArchive", "：") + text};
 }
 
 ArchiveError Failure(const QString& what, const QSqlError& error) {
@@ -79,13 +80,13 @@ QString FaultText(ArchiveFault fault) {
             return QStringLiteral(
                 "档案服务器拒绝了用户名或密码（密码请写在 ~/.pgpass 或 PGPASSWORD 中）");
         case ArchiveFault::Privilege:
-            return QStringLiteral("档案服务器上的权限不够");
+            return QCoreApplication::translate("CArchive", "档案服务器上的权限不够");
         case ArchiveFault::Tls:
-            return QStringLiteral("无法与档案服务器建立所要求的加密连接");
+            return QCoreApplication::translate("CArchive", "无法与档案服务器建立所要求的加密连接");
         case ArchiveFault::ServerAway:
-            return QStringLiteral("档案服务器暂时无法连接");
+            return QCoreApplication::translate("CArchive", "档案服务器暂时无法连接");
         case ArchiveFault::Refused:
-            return QStringLiteral("档案地址无法使用");
+            return QCoreApplication::translate("CArchive", "档案地址无法使用");
         case ArchiveFault::NotFound:
         case ArchiveFault::Failed:
             break;

@@ -1,5 +1,6 @@
 #include "archive/ArchiveKeeper.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -22,13 +23,15 @@ ArchiveStatus MarkQueue(const CArchive& queue, const QString& server) {
     if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
         !q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS queue_server (server TEXT NOT NULL)")) ||
         !q.exec(QStringLiteral("SELECT COUNT(*) FROM queue_server")) || !q.next()) {
-        return Failure(QStringLiteral("无法打开本机暂存档案"), q.lastError());
+        return Failure(QCoreApplication::translate("CArchiveKeeper", "无法打开本机暂存档案"),
+                       q.lastError());
     }
     if (q.value(0).toInt() == 0) {
         q.prepare(QStringLiteral("INSERT INTO queue_server (server) VALUES (?)"));
         q.addBindValue(server);
         if (!q.exec()) {
-            return Failure(QStringLiteral("无法打开本机暂存档案"), q.lastError());
+            return Failure(QCoreApplication::translate("CArchiveKeeper", "无法打开本机暂存档案"),
+                           q.lastError());
         }
     }
     return {};
@@ -69,7 +72,10 @@ std::vector<WaitingQueue> WaitingQueues(const QString& folder) {
         if (ArchiveResult<std::unique_ptr<CArchive>> queue = CArchive::Open(legacy)) {
             const ArchiveResult<qint64> count = (*queue)->Count();
             if (count && *count > 0) {
-                waiting.push_back({QStringLiteral("（服务器未知：%1）").arg(legacy), *count});
+                waiting.push_back(
+                    {QCoreApplication::translate("CArchiveKeeper", "（服务器未知：%1）")
+                         .arg(legacy),
+                     *count});
             }
         }
     }
@@ -97,7 +103,8 @@ ArchiveStatus CArchiveKeeper::OpenQueue() {
         CArchive::Open(QueueFileFor(m_queueFolder, m_target));
     ArchiveStatus marked = queue ? MarkQueue(**queue, ShownTarget()) : ArchiveStatus(queue.Error());
     if (!marked) {
-        Notice(QStringLiteral("无法打开本机暂存档案：%1").arg(marked.ErrorText()));
+        Notice(QCoreApplication::translate("CArchiveKeeper", "无法打开本机暂存档案：%1")
+                   .arg(marked.ErrorText()));
         return marked;
     }
     m_pQueue = std::move(*queue);
@@ -164,7 +171,8 @@ ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::KeepAll(
             return BatchResult{*added, static_cast<int>(entries.size()) - *added, 0, {}};
         }
         if (!IsServer()) {
-            Notice(QStringLiteral("测量未能存入档案：%1").arg(added.ErrorText()));
+            Notice(QCoreApplication::translate("CArchiveKeeper", "测量未能存入档案：%1")
+                       .arg(added.ErrorText()));
             return added.Error();
         }
         if (added.Fault() == ArchiveFault::ServerAway || !m_pArchive->IsUsable()) {
@@ -175,7 +183,7 @@ ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::KeepAll(
         }
     }
     if (!IsServer()) {
-        return Failure(QStringLiteral("测量未能存入档案"));
+        return Failure(QCoreApplication::translate("CArchiveKeeper", "测量未能存入档案"));
     }
     ArchiveResult<BatchResult> queued = QueueAll(entries);
     if (queued && refusal) {
@@ -200,7 +208,8 @@ ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::QueueAll(
         e.id = 0;
     }
     if (!queued) {
-        Notice(QStringLiteral("测量未能存入本机暂存档案：%1").arg(queued.ErrorText()));
+        Notice(QCoreApplication::translate("CArchiveKeeper", "测量未能存入本机暂存档案：%1")
+                   .arg(queued.ErrorText()));
         return queued.Error();
     }
     return BatchResult{0, static_cast<int>(entries.size()) - *queued, *queued, {}};
@@ -208,7 +217,8 @@ ArchiveResult<CArchiveKeeper::BatchResult> CArchiveKeeper::QueueAll(
 
 ArchiveStatus CArchiveKeeper::SendQueue() {
     if (!m_pArchive) {
-        return Failure(QStringLiteral("档案服务器暂时无法连接"), {}, ArchiveFault::ServerAway);
+        return Failure(QCoreApplication::translate("CArchiveKeeper", "档案服务器暂时无法连接"), {},
+                       ArchiveFault::ServerAway);
     }
     if (!m_pQueue) {
         return {};
@@ -218,7 +228,8 @@ ArchiveStatus CArchiveKeeper::SendQueue() {
         ArchiveResult<std::vector<ArchiveEntry>> chunk =
             m_pQueue->Fetch({}, {ArchiveSortKey::MeasuredAt, false}, 0, kQueueChunk);
         if (!chunk) {
-            Notice(QStringLiteral("本机暂存档案无法读取：%1").arg(chunk.ErrorText()));
+            Notice(QCoreApplication::translate("CArchiveKeeper", "本机暂存档案无法读取：%1")
+                       .arg(chunk.ErrorText()));
             return chunk.Error();
         }
         if (chunk->empty()) {
@@ -236,19 +247,22 @@ ArchiveStatus CArchiveKeeper::SendQueue() {
                 m_bOffline = false;  // it was back a moment: a new outage, told again
                 GoOffline(added.ErrorText());
             } else {
-                Notice(QStringLiteral("暂存的测量未能上传到 %1：%2")
+                Notice(QCoreApplication::translate("CArchiveKeeper", "暂存的测量未能上传到 %1：%2")
                            .arg(ShownTarget(), added.ErrorText()));
             }
             return added.Error();
         }
         if (const ArchiveStatus removed = m_pQueue->Remove(queueIds); !removed) {
-            Notice(QStringLiteral("本机暂存档案无法更新：%1").arg(removed.ErrorText()));
+            Notice(QCoreApplication::translate("CArchiveKeeper", "本机暂存档案无法更新：%1")
+                       .arg(removed.ErrorText()));
             return removed;
         }
         sent += static_cast<int>(chunk->size());
     }
     if (m_bOffline || sent > 0) {
-        Notice(QStringLiteral("档案服务器已连接，%1 条暂存的测量已上传。").arg(sent));
+        Notice(QCoreApplication::translate("CArchiveKeeper",
+                                           "档案服务器已连接，%1 条暂存的测量已上传。")
+                   .arg(sent));
     }
     m_bOffline = false;
     return {};
@@ -257,7 +271,8 @@ ArchiveStatus CArchiveKeeper::SendQueue() {
 ArchiveStatus CArchiveKeeper::Reconnect() {
     if (!IsServer()) {
         return m_pArchive ? ArchiveStatus()
-                          : ArchiveStatus(Failure(QStringLiteral("档案没有打开")));
+                          : ArchiveStatus(Failure(
+                                QCoreApplication::translate("CArchiveKeeper", "档案没有打开")));
     }
     if (m_pArchive && m_pArchive->IsUsable()) {
         return SendQueue();

@@ -5,6 +5,7 @@
 // it, and either makes the tables (an empty database) or moves the rows of an older version
 // into the tables of the current one, a chunk at a time.
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -155,31 +156,32 @@ ArchiveStatus BeginMigration(QSqlDatabase& db, ArchiveEngine engine) {
     QSqlQuery q(db);
     if (engine == ArchiveEngine::SQLite) {
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            return Failure(QStringLiteral("无法升级档案"), q.lastError());
+            return Failure(QCoreApplication::translate("CArchive", "无法升级档案"), q.lastError());
         }
         return {};
     }
     if (!db.transaction()) {
-        return Failure(QStringLiteral("无法升级档案"), db.lastError());
+        return Failure(QCoreApplication::translate("CArchive", "无法升级档案"), db.lastError());
     }
     if (!q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kMigrationLock))) {
         const QSqlError error = q.lastError();
         db.rollback();
-        return Failure(QStringLiteral("无法升级档案"), error);
+        return Failure(QCoreApplication::translate("CArchive", "无法升级档案"), error);
     }
     return {};
 }
 
 ArchiveError TooNew(int version) {
-    return Failure(QStringLiteral("档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
-                       .arg(version)
-                       .arg(kArchiveVersion));
+    return Failure(
+        QCoreApplication::translate("CArchive", "档案版本 %1 比本程序认识的版本 %2 新，请更新程序")
+            .arg(version)
+            .arg(kArchiveVersion));
 }
 
 }  // namespace
 
 ArchiveResult<int> ReadSchemaVersion(const QSqlDatabase& db, ArchiveEngine engine) {
-    const QString what = QStringLiteral("无法读取档案版本");
+    const QString what = QCoreApplication::translate("CArchive", "无法读取档案版本");
     QSqlQuery q(db);
     // Whether the table is there, asked of the catalogue: a failed statement would end a
     // server's transaction.
@@ -246,8 +248,9 @@ ArchiveStatus MigrateArchive(QSqlDatabase& db, ArchiveEngine engine) {
     if (!step) {
         db.rollback();
         const QString what = from == 0
-                                 ? QStringLiteral("无法建立档案")
-                                 : QStringLiteral("无法升级档案到版本 %1").arg(kArchiveVersion);
+                                 ? QCoreApplication::translate("CArchive", "无法建立档案")
+                                 : QCoreApplication::translate("CArchive", "无法升级档案到版本 %1")
+                                       .arg(kArchiveVersion);
         return Failure(what, step.ErrorText(), step.Fault());
     }
     // A file whose rows were moved gives the old table's pages back (best effort: the archive

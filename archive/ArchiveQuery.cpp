@@ -1,5 +1,6 @@
 #include "archive/ArchiveQuery.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,7 +14,9 @@
 
 namespace {
 
-const QString kReadFailed = QStringLiteral("无法读取档案");
+QString ReadFailed() {
+    return QCoreApplication::translate("CArchive", "无法读取档案");
+}
 
 QString SortColumn(ArchiveSortKey key) {
     switch (key) {
@@ -93,7 +96,7 @@ ArchiveResult<QString> TextCondition(const QSqlDatabase& db, ArchiveEngine engin
     q.prepare(QStringLiteral("SELECT kind, id FROM memo_text WHERE text %1 ?%2").arg(like, escape));
     q.addBindValue(ContainsPattern(text));
     if (!q.exec()) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     QHash<int, QStringList> ids;
     while (q.next()) {
@@ -102,7 +105,7 @@ ArchiveResult<QString> TextCondition(const QSqlDatabase& db, ArchiveEngine engin
     // When every text of a kind matches, so does every measurement: no list of ids to test
     // (a text such as "0" matches most of a big archive).
     if (!q.exec(QStringLiteral("SELECT kind, COUNT(*) FROM memo_text GROUP BY kind"))) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     while (q.next()) {
         if (ids.value(q.value(0).toInt()).size() == q.value(1).toLongLong()) {
@@ -198,7 +201,7 @@ ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, Archi
     q.addBindValue(limit);
     q.addBindValue(offset);
     if (!q.exec()) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     std::vector<ArchiveEntry> entries;
     entries.reserve(static_cast<std::size_t>(limit > 0 ? limit : 0));
@@ -206,7 +209,7 @@ ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, Archi
         entries.push_back(EntryOf(q));
     }
     if (q.lastError().isValid()) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     return entries;
 }
@@ -217,10 +220,11 @@ ArchiveResult<ArchiveEntry> QueryOne(const QSqlDatabase& db, ArchiveEngine engin
                   .arg(EntryColumnsSql(engine), EntryTextJoinsSql()));
     q.addBindValue(id);
     if (!q.exec()) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     if (!q.next()) {
-        return Failure(QStringLiteral("档案中没有这条测量"), {}, ArchiveFault::NotFound);
+        return Failure(QCoreApplication::translate("CArchive", "档案中没有这条测量"), {},
+                       ArchiveFault::NotFound);
     }
     return EntryOf(q);
 }
@@ -237,7 +241,7 @@ ArchiveResult<qint64> QueryCount(const QSqlDatabase& db, ArchiveEngine engine,
         q.addBindValue(value);
     }
     if (!q.exec() || !q.next()) {
-        return Failure(kReadFailed, q.lastError());
+        return Failure(ReadFailed(), q.lastError());
     }
     return q.value(0).toLongLong();
 }

@@ -1,5 +1,6 @@
 #include "archive/ArchiveRows.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,7 +29,9 @@ constexpr const char* kStoredColumns =
     "rx_ohm, vx_volt, rho_ohm_m, ix_ampere, phi_degree, f1_hz, f2_hz, record_number, entry_key";
 constexpr int kStoredColumnCount = 23;
 
-const QString kWriteFailed = QStringLiteral("无法写入档案");
+QString WriteFailed() {
+    return QCoreApplication::translate("CArchive", "无法写入档案");
+}
 
 template <typename T>
 QVariant Optional(const std::optional<T>& value, QMetaType type) {
@@ -194,7 +197,7 @@ ArchiveStatus RowWriter::Prepare() {
     };
     for (const auto& [query, sql] : statements) {
         if (!query->prepare(sql)) {
-            return Failure(kWriteFailed, query->lastError());
+            return Failure(WriteFailed(), query->lastError());
         }
     }
     return {};
@@ -236,7 +239,7 @@ ArchiveResult<std::vector<qint64>> RowWriter::WriteAll(const std::vector<Archive
             }
         }
         if (!insert.exec()) {
-            return Failure(kWriteFailed, insert.lastError());
+            return Failure(WriteFailed(), insert.lastError());
         }
         // The stored rows come back with their keys. A row without a key cannot conflict,
         // and the ids grow in the order of the rows.
@@ -313,7 +316,7 @@ ArchiveResult<bool> RowWriter::IsKnown(const ArchiveEntry& e) {
     }
     find.addBindValue(*e.entryKey);
     if (!find.exec()) {
-        return Failure(kWriteFailed, find.lastError());
+        return Failure(WriteFailed(), find.lastError());
     }
     const bool known = find.next();
     find.finish();
@@ -331,7 +334,7 @@ ArchiveResult<qint64> RowWriter::TextId(TextKind kind, const QString& text) {
         q->addBindValue(static_cast<int>(kind));
         q->addBindValue(text);
         if (!q->exec()) {
-            return Failure(kWriteFailed, q->lastError());
+            return Failure(WriteFailed(), q->lastError());
         }
         if (q->next()) {
             const qint64 id = q->value(0).toLongLong();
@@ -341,5 +344,5 @@ ArchiveResult<qint64> RowWriter::TextId(TextKind kind, const QString& text) {
         }
         q->finish();
     }
-    return Failure(kWriteFailed, QStringLiteral("memo text not stored"));
+    return Failure(WriteFailed(), QStringLiteral("memo text not stored"));
 }

@@ -329,7 +329,7 @@ CliError RunInfo(CSession& session, OutputFormat format) {
             break;
     }
     std::string text = MemoLines(memos);
-    text += "item:          " + ItemKey(p.item) + " (" + TestItemName(p.item) + ")\n";
+    text += "item:          " + ItemKey(p.item) + " (" + ShownItemName(p.item) + ")\n";
     text += "current:       " + std::to_string(CurrentAmperes(p.current)) + " A\n";
     text += "frequency:     " + FrequencyText(p) + "\n";
     text +=
@@ -340,20 +340,31 @@ CliError RunInfo(CSession& session, OutputFormat format) {
     return Output(text);
 }
 
-CliError RunMemoGet(CSession& session, OutputFormat format) {
+CliError RunMemoGet(CSession& session, OutputFormat format, std::optional<MemoFieldArg> field) {
     MemoTexts memos;
     CliError error = Connected(
         session, [] { return CliError{}; }, &memos);
     if (error.code != kExitOk) {
         return error;
     }
+    QJsonObject values = MemoJson(memos);
+    std::vector<std::string> columns = kMemoColumns;
+    if (field) {
+        // One field: its value alone, or the one key of the JSON object and CSV.
+        const std::string key = kMemoColumns[static_cast<std::size_t>(*field)];
+        values = {{QString::fromStdString(key), values.value(QString::fromStdString(key))}};
+        columns = {key};
+    }
     switch (format) {
         case OutputFormat::Json:
-            return Output(JsonText(MemoJson(memos)));
+            return Output(JsonText(values));
         case OutputFormat::Csv:
-            return Output(CsvText(kMemoColumns, {MemoJson(memos)}));
+            return Output(CsvText(columns, {values}));
         case OutputFormat::Text:
             break;
+    }
+    if (field) {
+        return Output(values.begin()->toString().toStdString() + "\n");
     }
     return Output(MemoLines(memos));
 }
@@ -480,7 +491,8 @@ CliError WriteResult(const RunRequest& run, const MeasurementResult& result,
         case OutputFormat::Text:
             break;
     }
-    const std::string header = FormatRunHeader(run.itemText, run.currentText, run.modeText);
+    const std::string header =
+        FormatRunHeader(ShownItemName(run.block.item), run.currentText, run.modeText);
     return Output(
         ScreenText(ResultScreen(header, result, run.IsResistivity(),
                                 NominalFrequencies(run.block.mode, run.block.frequency))));

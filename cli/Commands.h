@@ -5,6 +5,7 @@
 // came also when part of it was lost; progress and notes go to stderr.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/CliArchive.h"
@@ -16,7 +17,9 @@
 enum class MemoFieldArg { DeviceNumber, Tester, Location };
 
 CliError RunInfo(CSession& session, OutputFormat format);
-CliError RunMemoGet(CSession& session, OutputFormat format);
+// The three memo texts, or the one field named.
+CliError RunMemoGet(CSession& session, OutputFormat format,
+                    std::optional<MemoFieldArg> field = std::nullopt);
 CliError RunMemoSet(CSession& session, MemoFieldArg field, const std::string& text);
 // pArchive: where the result is kept (null: --no-archive).
 CliError RunMeasure(CSession& session, const RunRequest& run, OutputFormat format,

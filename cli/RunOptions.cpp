@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "screens/Parameters.h"
+#include "screens/Translate.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ bool ParseFrequency(const std::string& text, bool bSingleOnly, RunRequest& run, 
     }
     run.block.mode = mode == 1 ? FrequencyMode::Single : FrequencyMode::Dual;
     run.block.frequency = static_cast<uint8_t>(index + 1);
-    run.modeText = mode == 1 ? "单频" : "双频";
+    run.modeText =
+        mode == 1 ? ScreenTr("FrequencyMode", "单频") : ScreenTr("FrequencyMode", "双频");
     const auto pair = NominalFrequencies(run.block.mode, run.block.frequency);
     run.f1Hz = pair ? pair->f1Hz : 0;
     run.f2Hz = pair ? pair->f2Hz : 0;

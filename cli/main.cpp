@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
@@ -16,11 +17,14 @@
 
 #include "cli/CliArchive.h"
 #include "cli/CliSettings.h"
+#include "cli/CliTranslation.h"
 #include "cli/Commands.h"
 #include "cli/PortAccess.h"
+#include "cli/ReportCommand.h"
 #include "cli/RequestEngine.h"
 #include "cli/RunOptions.h"
 #include "cli/Session.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 
@@ -36,12 +40,16 @@ const char kUsage[] =
     "  records delete N              delete record N (the ones behind it move up)\n"
     "  records clear                 delete every record\n"
     "  records download [--out FILE] every record\n"
-    "  memo get                      the three memo texts\n"
+    "  memo get [device|tester|location]\n"
+    "                                the three memo texts, or the one named\n"
     "  memo set device|tester|location TEXT\n"
     "                                store a memo text (0-9, A-Z, a-z, blank; at most 8)\n"
     "  power on [--current A] [--freq F]\n"
     "                                switch the test power source on (power source mode)\n"
     "  power off                     switch it off\n"
+    "  report --location TEXT | --device TEXT [--from DATE] [--to DATE] [--limit OHM]\n"
+    "         [--org TEXT] [--remark TEXT] --out FILE.pdf|FILE.odt\n"
+    "                                a test report of the archive's measurements (no port)\n"
     "\n"
     "Options (before or after the command):\n"
     "  --port COMn|DEVICE   serial port (default: Config.ini of the program, else COM1)\n"
@@ -50,8 +58,9 @@ const char kUsage[] =
     "  --csv                output as CSV with a header line\n"
     "  --timeout S          seconds to wait for each answer (default 5)\n"
     "  --run-timeout S      seconds a measurement or power-on may take (default 120)\n"
-    "  --archive TARGET     measure, records download: keep the results in this archive\n"
-    "                       (SQLite file or postgresql:// URL; default: the window's)\n"
+    "  --archive TARGET     measure, records download: keep the results in this archive;\n"
+    "                       report: read this archive (SQLite file or postgresql:// URL;\n"
+    "                       default: the window's)\n"
     "  --no-archive         measure, records download: keep them nowhere\n"
     "  -h, --help           show this text\n"
     "\n"
@@ -65,9 +74,17 @@ const char kUsage[] =
     "                       (default equal, 20)\n"
 
     "\n"
-    "Exit status: 0 done, 1 output or archive not written, 2 bad usage, 3 port cannot\n"
-    "be opened or went away, 4 no answer within the time-out, 5 the instrument reported\n"
-    "an error, 130 interrupted (Ctrl+C), 143 terminated. See quorix-cli(1).\n";
+    "Options of report:\n"
+    "  --location TEXT, --device TEXT   the measurements at this location, of this device\n"
+    "  --from DATE, --to DATE           instrument dates, YYYY-MM-DD, both days included\n"
+    "  --limit OHM          judge each earthing-impedance run against this limit\n"
+    "  --org TEXT           organisation in the header (default: the one the window saved)\n"
+    "  --remark TEXT        remark printed above the signatures\n"
+    "\n"
+    "Exit status: 0 done, 1 output or archive not written, 2 bad usage (or no measurement\n"
+    "for the report), 3 port cannot be opened or went away, 4 no answer within the time-out,\n"
+    "5 the instrument reported an error, 130 interrupted (Ctrl+C), 143 terminated.\n"
+    "See quorix-cli(1).\n";
 
 int Fail(const CliError& error) {
     if (!error.message.empty()) {
@@ -132,6 +149,19 @@ std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
 }
 
+std::optional<MemoFieldArg> MemoFieldOf(const std::string& word) {
+    if (word == "device") {
+        return MemoFieldArg::DeviceNumber;
+    }
+    if (word == "tester") {
+        return MemoFieldArg::Tester;
+    }
+    if (word == "location") {
+        return MemoFieldArg::Location;
+    }
+    return std::nullopt;
+}
+
 std::optional<uint8_t> ParseRecordNumber(const std::string& text) {
     bool ok = false;
     const int n = QString::fromStdString(text).toInt(&ok);
@@ -156,6 +186,8 @@ int main(int argc, char** argv) {
         // Without the signalfd a signal ends the program the plain way rather than never.
         pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
     }
+
+    InstallCliTranslation(ChooseLanguage(std::nullopt, SettingsFolder()));
 
     QStringList args;
     for (int i = 0; i < argc; ++i) {
@@ -191,9 +223,17 @@ int main(int argc, char** argv) {
                         {"distance", "", "A[,B]"}});
     } else if (command == "power") {
         sub.addOptions({{"current", "", "A"}, {"freq", "", "F"}});
+    } else if (command == "report") {
+        sub.addOptions({{"location", "", "TEXT"},
+                        {"device", "", "TEXT"},
+                        {"from", "", "DATE"},
+                        {"to", "", "DATE"},
+                        {"limit", "", "OHM"},
+                        {"org", "", "TEXT"},
+                        {"remark", "", "TEXT"}});
     } else if (command != "info" && command != "memo" && command != "records") {
         return Usage("unknown command \"" + command +
-                     "\": use info, measure, records, memo or power");
+                     "\": use info, measure, records, memo, power or report");
     }
     if (!sub.parse(QStringList{"quorix-cli " + QString::fromStdString(command)} + rest)) {
         return Usage(command + ": " + S(sub.errorText()));
@@ -205,6 +245,41 @@ int main(int argc, char** argv) {
     }
     const QStringList words = sub.positionalArguments();
     auto word = [&](qsizetype i) { return i < words.size() ? S(words[i]) : std::string(); };
+
+    // The report reads the archive only: no port, no instrument.
+    if (command == "report") {
+        if (!words.isEmpty()) {
+            return Usage("report: unexpected argument \"" + word(0) + "\"");
+        }
+        if (common.json || common.csv || common.noArchive || common.port || common.baud ||
+            common.timeout || common.runTimeout) {
+            return Usage("report takes --archive and --out of the common options, no other");
+        }
+        ReportTexts texts;
+        auto take = [&](const char* name, std::optional<QString>& slot) {
+            if (sub.isSet(name)) {
+                slot = sub.value(name);
+            }
+        };
+        take("location", texts.location);
+        take("device", texts.device);
+        take("from", texts.from);
+        take("to", texts.to);
+        take("limit", texts.limit);
+        take("org", texts.org);
+        take("remark", texts.remark);
+        texts.out = QString::fromStdString(common.out.value_or(""));
+        texts.archive = QString::fromStdString(common.archive.value_or(""));
+        CliError reportError;
+        const std::optional<ReportRequest> request = CheckReportOptions(texts, &reportError);
+        if (!request) {
+            return Fail(reportError);
+        }
+        // Pages are painted without a window: Qt's offscreen platform, whatever the display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return Fail(RunReport(*request));
+    }
 
     // Global options.
     if (common.json && common.csv) {
@@ -255,9 +330,16 @@ int main(int argc, char** argv) {
     std::function<CliError(CSession&)> run;
     CCliArchive* pArchive = nullptr;  // set once the archive is open
     const std::string action = word(0);
-    if (command == "info" || (command == "memo" && action == "get") ||
-        (command == "records" && (action == "list" || action == "clear")) ||
-        (command == "power" && action == "off")) {
+    if (command == "memo" && action == "get" && words.size() == 2) {
+        std::optional<MemoFieldArg> which = MemoFieldOf(word(1));
+        if (!which) {
+            return Usage("memo get: \"" + word(1) +
+                         "\" is not a memo field; use device, tester or location");
+        }
+        run = [format, which](CSession& s) { return RunMemoGet(s, format, which); };
+    } else if (command == "info" || (command == "memo" && action == "get") ||
+               (command == "records" && (action == "list" || action == "clear")) ||
+               (command == "power" && action == "off")) {
         if (words.size() != (command == "info" ? 0 : 1)) {
             return Usage(command + ": unexpected argument \"" + word(command == "info" ? 0 : 1) +
                          "\"");
@@ -275,14 +357,8 @@ int main(int argc, char** argv) {
         }
     } else if (command == "memo" && action == "set") {
         const std::string field = word(1);
-        MemoFieldArg which;
-        if (field == "device") {
-            which = MemoFieldArg::DeviceNumber;
-        } else if (field == "tester") {
-            which = MemoFieldArg::Tester;
-        } else if (field == "location") {
-            which = MemoFieldArg::Location;
-        } else {
+        const std::optional<MemoFieldArg> which = MemoFieldOf(field);
+        if (!which) {
             return Usage("memo set: \"" + field +
                          "\" is not a memo field; use device, tester or "
                          "location");
@@ -294,7 +370,7 @@ int main(int argc, char** argv) {
         if (CliError e = CheckMemoText(text); e.code != kExitOk) {
             return Fail(e);
         }
-        run = [which, text](CSession& s) { return RunMemoSet(s, which, text); };
+        run = [which, text](CSession& s) { return RunMemoSet(s, *which, text); };
     } else if (command == "records" && (action == "get" || action == "delete")) {
         const auto number = ParseRecordNumber(word(1));
         if (words.size() != 2 || !number) {
@@ -365,12 +441,15 @@ int main(int argc, char** argv) {
     if (common.archive && common.archive->empty()) {
         return Usage("--archive needs a file or a postgresql:// URL");
     }
-    // Qt SQL wants the application object. It is made only here: nothing printed depends on
-    // the locale it sets.
+    // Qt SQL wants the application object, and so does the translation of the CSV header. It
+    // is made only here: nothing printed depends on the locale it sets.
     std::optional<QCoreApplication> app;
     std::unique_ptr<CCliArchive> archive;
-    if (bArchiveCommand && !common.noArchive) {
+    if ((bArchiveCommand && !common.noArchive) || common.csv) {
         app.emplace(argc, argv);
+        InstallCliTranslation(&*app);
+    }
+    if (bArchiveCommand && !common.noArchive) {
         archive = CCliArchive::Open(QString::fromStdString(common.archive.value_or("")), &error);
         if (!archive) {
             return Fail(error);

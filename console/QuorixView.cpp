@@ -1,6 +1,7 @@
 #include "console/QuorixView.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "protocol/DeviceLink.h"
 #include "protocol/MemoCode.h"
+#include "screens/RunScreens.h"
 
 namespace {
 
@@ -128,64 +130,66 @@ void CQuorixView::CreateControls() {
     };
 
     // Group boxes first, so that the controls inside them lie above them.
-    group(QStringLiteral("测试参数"), 0, 27, 14, 177, 112);
-    group(QStringLiteral("电阻率参数"), 0, 27, 140, 177, 77);
-    group(QStringLiteral("测试备忘"), 0, 27, 232, 177, 96);
-    group(QStringLiteral("操作选择"), 0, 228, 14, 288, 84);
-    m_groupResult = group(QStringLiteral("测试结果"), IDC_GROUP_RESULT, 227, 114, 288, 214);
-    m_groupHistory = group(QStringLiteral("历史数据索引"), IDC_GROUP_HISTORY, 536, 15, 145, 312);
+    group(tr("测试参数"), 0, 27, 14, 177, 112);
+    group(tr("电阻率参数"), 0, 27, 140, 177, 77);
+    group(tr("测试备忘"), 0, 27, 232, 177, 96);
+    group(tr("操作选择"), 0, 228, 14, 288, 84);
+    m_groupResult = group(tr("测试结果"), IDC_GROUP_RESULT, 227, 114, 288, 214);
+    m_groupHistory = group(tr("历史数据索引"), IDC_GROUP_HISTORY, 536, 15, 145, 312);
 
-    label(QStringLiteral("测试项目："), 0, 48, 40, 41, 8);
-    m_comboItem =
-        combo(IDC_COMBO_ITEM, 94, 37, 87,
-              {QStringLiteral("接地阻抗"), QStringLiteral("电源模式"), QStringLiteral("电压桩"),
-               QStringLiteral("电流桩"), QStringLiteral("电阻率")});
-    label(QStringLiteral("测试频率："), 0, 48, 65, 41, 8);
-    m_comboFreqMode =
-        combo(IDC_COMBO_FREQ_MODE, 94, 62, 87, {QStringLiteral("单频"), QStringLiteral("双频")});
+    label(tr("测试项目："), 0, 48, 40, 41, 8);
+    m_comboItem = combo(IDC_COMBO_ITEM, 94, 37, 87,
+                        {QCoreApplication::translate("TestItem", "接地阻抗"),
+                         QCoreApplication::translate("TestItem", "电源模式"),
+                         QCoreApplication::translate("TestItem", "电压桩"),
+                         QCoreApplication::translate("TestItem", "电流桩"),
+                         QCoreApplication::translate("TestItem", "电阻率")});
+    label(tr("测试频率："), 0, 48, 65, 41, 8);
+    m_comboFreqMode = combo(IDC_COMBO_FREQ_MODE, 94, 62, 87,
+                            {QCoreApplication::translate("FrequencyMode", "单频"),
+                             QCoreApplication::translate("FrequencyMode", "双频")});
     m_comboFrequency = combo(IDC_COMBO_FREQUENCY, 94, 79, 87, {});
-    label(QStringLiteral("测试电流："), 0, 48, 105, 41, 8);
+    label(tr("测试电流："), 0, 48, 105, 41, 8);
     m_comboCurrent = combo(IDC_COMBO_CURRENT, 94, 102, 87,
                            {QStringLiteral("1A"), QStringLiteral("2A"), QStringLiteral("3A"),
                             QStringLiteral("4A"), QStringLiteral("5A")});
 
-    label(QStringLiteral("测试距离："), 0, 48, 168, 41, 8);
-    m_comboSpacing =
-        combo(IDC_COMBO_SPACING, 94, 164, 87, {QStringLiteral("等距"), QStringLiteral("不等距")});
+    label(tr("测试距离："), 0, 48, 168, 41, 8);
+    m_comboSpacing = combo(IDC_COMBO_SPACING, 94, 164, 87, {tr("等距"), tr("不等距")});
     m_staticA = label(QStringLiteral("a="), IDC_STATIC_A, 47, 192, 9, 8);
     m_editDistA = digitsEdit(IDC_EDIT_DIST_A, 57, 189, 37, 14);
-    m_staticMetreA = label(QStringLiteral("米"), IDC_STATIC_METRE_A, 95, 191, 9, 8);
+    m_staticMetreA = label(tr("米"), IDC_STATIC_METRE_A, 95, 191, 9, 8);
     m_staticB = label(QStringLiteral("b="), IDC_STATIC_B, 121, 192, 9, 8);
     m_editDistB = digitsEdit(IDC_EDIT_DIST_B, 131, 189, 37, 14);
     m_editDistance = digitsEdit(IDC_EDIT_DISTANCE, 103, 189, 66, 14);
-    label(QStringLiteral("米"), 0, 169, 191, 9, 8);
+    label(tr("米"), 0, 169, 191, 9, 8);
     for (QWidget* w : {static_cast<QWidget*>(m_staticA), static_cast<QWidget*>(m_editDistA),
                        static_cast<QWidget*>(m_staticMetreA), static_cast<QWidget*>(m_staticB),
                        static_cast<QWidget*>(m_editDistB)}) {
         w->hide();
     }
 
-    label(QStringLiteral("设备编号："), 0, 48, 261, 41, 8);
-    label(QStringLiteral("测试人员："), 0, 48, 284, 41, 8);
-    label(QStringLiteral("测试地点："), 0, 48, 305, 41, 8);
+    label(tr("设备编号："), 0, 48, 261, 41, 8);
+    label(tr("测试人员："), 0, 48, 284, 41, 8);
+    label(tr("测试地点："), 0, 48, 305, 41, 8);
     m_editDevice = memoEdit(IDC_EDIT_DEVICE, 95, 258, 44, 14);
     m_editTester = memoEdit(IDC_EDIT_TESTER, 95, 280, 43, 14);
     m_editLocation = memoEdit(IDC_EDIT_LOCATION, 95, 302, 43, 14);
-    m_btnSaveDevice = button(QStringLiteral("保存"), IDC_BTN_SAVE_DEVICE, 143, 258, 40, 14);
-    m_btnSaveTester = button(QStringLiteral("保存"), IDC_BTN_SAVE_TESTER, 143, 280, 40, 14);
-    m_btnSaveLocation = button(QStringLiteral("保存"), IDC_BTN_SAVE_LOCATION, 143, 302, 40, 14);
+    m_btnSaveDevice = button(tr("保存"), IDC_BTN_SAVE_DEVICE, 143, 258, 40, 14);
+    m_btnSaveTester = button(tr("保存"), IDC_BTN_SAVE_TESTER, 143, 280, 40, 14);
+    m_btnSaveLocation = button(tr("保存"), IDC_BTN_SAVE_LOCATION, 143, 302, 40, 14);
 
-    m_btnReadParams = button(QStringLiteral("读取参数"), IDC_BTN_READ_PARAMS, 249, 40, 73, 18);
+    m_btnReadParams = button(tr("读取参数"), IDC_BTN_READ_PARAMS, 249, 40, 73, 18);
     m_btnStart = button(StartCaption(m_startAction), IDC_BTN_START, 249, 67, 73, 18);
-    m_btnPrint = button(QStringLiteral("仪器打印"), IDC_BTN_PRINT, 335, 40, 73, 18);
-    m_btnSave = button(QStringLiteral("仪器保存"), IDC_BTN_SAVE, 335, 67, 73, 18);
-    m_btnUpload = button(QStringLiteral("上传历史数据"), IDC_BTN_UPLOAD, 421, 40, 73, 18);
-    m_btnClear = button(QStringLiteral("清空历史数据"), IDC_BTN_CLEAR, 421, 67, 73, 18);
+    m_btnPrint = button(tr("仪器打印"), IDC_BTN_PRINT, 335, 40, 73, 18);
+    m_btnSave = button(tr("仪器保存"), IDC_BTN_SAVE, 335, 67, 73, 18);
+    m_btnUpload = button(tr("上传历史数据"), IDC_BTN_UPLOAD, 421, 40, 73, 18);
+    m_btnClear = button(tr("清空历史数据"), IDC_BTN_CLEAR, 421, 67, 73, 18);
 
     m_staticScreen = label(QString(), IDC_SCREEN, 252, 129, 239, 189);
     m_staticScreen->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_staticHistoryCount =
-        label(QStringLiteral("可存100条     已用000条"), IDC_HISTORY_COUNT, 562, 41, 95, 8);
+        label(QString::fromStdString(HistoryCounterText(0)), IDC_HISTORY_COUNT, 562, 41, 95, 8);
 
     m_listHistory = new QTableWidget(m_pForm);
     place(m_listHistory, IDC_LIST_HISTORY, 551, 62, 115, 250);
@@ -320,7 +324,7 @@ void CQuorixView::OnInitialUpdate() {
     m_listHistory->setShowGrid(true);
     m_listHistory->horizontalHeader()->setSectionsMovable(true);
     m_listHistory->setColumnCount(2);
-    m_listHistory->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("测试时间")});
+    m_listHistory->setHorizontalHeaderLabels({tr("编号"), tr("测试时间")});
     m_listHistory->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     // 测试时间 takes what 编号 leaves of the list's width: no column reaches beyond the list,
     // so the list never scrolls sideways.
@@ -343,7 +347,8 @@ void CQuorixView::OnInitialUpdate() {
 }
 
 QString CQuorixView::TitleScreen() {
-    return QStringLiteral("\r\n\r\n\r\n       viroder\r\n           测试仪");
+    return QCoreApplication::translate("RunScreens",
+                                       "\r\n\r\n\r\n       viroder\r\n           测试仪");
 }
 
 void CQuorixView::ShowScreen(QString text) {
@@ -429,15 +434,15 @@ TestParameters CQuorixView::BuildTestParameters() {
 QString CQuorixView::StartCaption(StartAction action) {
     switch (action) {
         case StartAction::PowerOn:
-            return QStringLiteral("开启电源");
+            return tr("开启电源");
         case StartAction::PowerOff:
-            return QStringLiteral("关闭电源");
+            return tr("关闭电源");
         case StartAction::Return:
-            return QStringLiteral("返回");
+            return tr("返回");
         case StartAction::StartTest:
             break;
     }
-    return QStringLiteral("开始测量");
+    return tr("开始测量");
 }
 
 void CQuorixView::SetStartAction(StartAction action) {
@@ -479,7 +484,7 @@ void CQuorixView::OnSelchangeFreqMode() {
         return;
     }
     if (SelectedIndex(m_comboItem) == kItemPowerMode) {
-        ShowMessage(this, QStringLiteral("电源模式下只能单频测试"));
+        ShowMessage(this, tr("电源模式下只能单频测试"));
         m_comboFreqMode->setCurrentIndex(0);
         OnSelchangeFreqMode();
         return;

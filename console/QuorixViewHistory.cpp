@@ -120,8 +120,7 @@ void CQuorixView::OnRClickHistoryList() {
     }
     // Taken before asking: responses handled while the question is open may empty the list.
     const uint8_t number = ParseRecordNumber(CellText(m_listHistory, mark, 0).toStdString());
-    if (ShowMessage(this, QStringLiteral("确定要删除此条记录？"), BoxButtons::YesNo) !=
-        BoxAnswer::Yes) {
+    if (ShowMessage(this, tr("确定要删除此条记录？"), BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
     if (g_pDeviceLink != nullptr) {

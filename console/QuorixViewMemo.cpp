@@ -16,11 +16,11 @@ namespace {
 QString ConfirmationText(MemoField field) {
     switch (field) {
         case MemoField::DeviceNumber:
-            return QStringLiteral("保存设备编号成功");
+            return CQuorixView::tr("保存设备编号成功");
         case MemoField::Tester:
-            return QStringLiteral("保存测试人员成功");
+            return CQuorixView::tr("保存测试人员成功");
         case MemoField::Location:
-            return QStringLiteral("保存测试地点成功");
+            return CQuorixView::tr("保存测试地点成功");
     }
     return {};
 }
@@ -82,7 +82,7 @@ void CQuorixView::OnSaveMemo(MemoField field) {
     for (const QChar ch : text) {
         chars += ch.unicode() <= 0xff ? static_cast<char>(ch.unicode()) : '\0';
     }
-    const MemoCodes codes = MemoTextToCodes(chars);
+    const MemoCodeBlock codes = MemoTextToCodes(chars);
     if (!g_pDeviceLink) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "export/PrintJob.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 #include <algorithm>
@@ -15,23 +16,23 @@ namespace {
 const QString kHelperName = QStringLiteral("quorix-print");
 
 QString StartingText() {
-    return QStringLiteral("正在启动 LibreOffice…");
+    return CPrintJob::tr("正在启动 LibreOffice…");
 }
 
 // The operator's message for a helper that ended with status, detail being its line.
 QString FailureMessage(int status, const QString& detail) {
     switch (status) {
         case kPrintOfficeMissing:
-            return QStringLiteral(
+            return CPrintJob::tr(
                 "未找到 LibreOffice，无法打印测试记录。\n请安装 LibreOffice Writer。");
         case kPrintCannotStart:
-            return QStringLiteral("LibreOffice 无法启动，无法打印测试记录。\n%1").arg(detail);
+            return CPrintJob::tr("LibreOffice 无法启动，无法打印测试记录。\n%1").arg(detail);
         case kPrintNoAnswer:
-            return QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n%1").arg(detail);
+            return CPrintJob::tr("LibreOffice 没有响应，无法打印测试记录。\n%1").arg(detail);
         case kPrintFailed:
-            return QStringLiteral("LibreOffice 操作失败，无法打印测试记录。\n%1").arg(detail);
+            return CPrintJob::tr("LibreOffice 操作失败，无法打印测试记录。\n%1").arg(detail);
         default:
-            return QStringLiteral("打印程序 %1 出错，无法打印测试记录。\n%2")
+            return CPrintJob::tr("打印程序 %1 出错，无法打印测试记录。\n%2")
                 .arg(kHelperName, detail);
     }
 }
@@ -94,9 +95,8 @@ void CPrintJob::EndSession() {
 
 void CPrintJob::Start(const QString& panelText) {
     if (IsRunning()) {
-        ShowMessage(
-            m_parent,
-            QStringLiteral("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
+        ShowMessage(m_parent,
+                    tr("LibreOffice 正在启动，上一份测试记录还没有打开。\n请稍后再打印。"));
         return;
     }
     m_helper = FindPrintHelper();
@@ -138,22 +138,24 @@ void CPrintJob::StartHelper() {
 }
 
 void CPrintJob::OnHelperFinished(int exitCode, QProcess::ExitStatus exitStatus) {
-    const QString line = LastLine(m_process->readAllStandardOutput());
+    // The helper's fixed lines come in the language of the window; a line with a path or a
+    // system's text in it stays as the helper wrote it.
+    const QByteArray report = LastLine(m_process->readAllStandardOutput()).toUtf8();
+    const QString line = QCoreApplication::translate("quorix-print", report.constData());
     const QString errors = LastLine(m_process->readAllStandardError());
     if (exitStatus == QProcess::NormalExit && exitCode == kPrintShown) {
         m_bShown = true;
         Done(true, QString());
-        emit StatusText(
-            line.isEmpty() ? QStringLiteral("测试记录已在 LibreOffice 打印预览中打开。") : line,
-            5000);
+        emit StatusText(line.isEmpty() ? tr("测试记录已在 LibreOffice 打印预览中打开。") : line,
+                        5000);
         return;
     }
     QString detail = line;
     if (exitStatus != QProcess::NormalExit) {
-        detail = QStringLiteral("%1 异常终止。").arg(kHelperName);
+        detail = tr("%1 异常终止。").arg(kHelperName);
     } else if (detail.isEmpty()) {
         // Not a report of its own: the loader or the runtime speaks on standard error.
-        detail = errors.isEmpty() ? QStringLiteral("退出码 %1。").arg(exitCode) : errors;
+        detail = errors.isEmpty() ? tr("退出码 %1。").arg(exitCode) : errors;
     }
     Done(false, FailureMessage(exitStatus == QProcess::NormalExit ? exitCode : -1, detail));
 }
@@ -162,7 +164,7 @@ void CPrintJob::OnHelperError(QProcess::ProcessError error) {
     // Every other error ends in finished().
     if (error == QProcess::FailedToStart && m_process != nullptr) {
         const QString reason = m_process->errorString();
-        Done(false, QStringLiteral("无法运行打印程序 %1，无法打印测试记录。\n%2")
+        Done(false, tr("无法运行打印程序 %1，无法打印测试记录。\n%2")
                         .arg(QDir::toNativeSeparators(m_process->program()), reason));
     }
 }
@@ -172,8 +174,8 @@ void CPrintJob::OnTimeLimit() {
         return;
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_timeLimit).count();
-    Done(false, QStringLiteral("LibreOffice 没有响应，无法打印测试记录。\n"
-                               "打印预览 %1 秒后仍未打开，已停止等待。")
+    Done(false, tr("LibreOffice 没有响应，无法打印测试记录。\n"
+                   "打印预览 %1 秒后仍未打开，已停止等待。")
                     .arg(seconds));
 }
 

@@ -24,6 +24,10 @@
 #include "export/PrintStatus.h"
 #include "export/WriterSession.h"
 
+// The helper's fixed report lines are translated by the window (context "quorix-print"),
+// which shows them; lupdate finds them by this mark.
+#define QUORIX_TRANSLATE_NOOP(context, text) text
+
 namespace {
 
 // Longest time from start to the preview, LibreOffice's start included, unless --deadline-ms says
@@ -136,7 +140,8 @@ int main(int argc, char* argv[]) {
     if (!office) {
         office = FindOfficeProgramDir(DefaultOfficeSearch());
         if (!office) {
-            Report(kPrintOfficeMissing, "未找到 LibreOffice。");
+            Report(kPrintOfficeMissing,
+                   QUORIX_TRANSLATE_NOOP("quorix-print", "未找到 LibreOffice。"));
         }
     } else if (!IsOfficeProgramDir(*office)) {
         Report(kPrintOfficeMissing, "未找到 LibreOffice：" + *office + " 中没有 soffice。");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,21 +61,21 @@ namespace {
 QString ErrorText(int error) {
     switch (error) {
         case ENOSPC:
-            return QStringLiteral("磁盘空间不足。");
+            return QCoreApplication::translate("RecordFile", "磁盘空间不足。");
         case EDQUOT:
-            return QStringLiteral("超出磁盘配额。");
+            return QCoreApplication::translate("RecordFile", "超出磁盘配额。");
         case EACCES:
         case EPERM:
-            return QStringLiteral("没有写入权限。");
+            return QCoreApplication::translate("RecordFile", "没有写入权限。");
         case EROFS:
-            return QStringLiteral("文件系统是只读的。");
+            return QCoreApplication::translate("RecordFile", "文件系统是只读的。");
         case EIO:
-            return QStringLiteral("磁盘读写错误。");
+            return QCoreApplication::translate("RecordFile", "磁盘读写错误。");
         case ENOENT:
         case ENOTDIR:
-            return QStringLiteral("文件夹不存在。");
+            return QCoreApplication::translate("RecordFile", "文件夹不存在。");
         case ENAMETOOLONG:
-            return QStringLiteral("文件名太长。");
+            return QCoreApplication::translate("RecordFile", "文件名太长。");
         default:
             return QString::fromLocal8Bit(strerror(error));
     }
@@ -122,7 +123,7 @@ bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* erro
     bool exists = false;
     if (stat(target.constData(), &old) == 0) {
         if (S_ISDIR(old.st_mode)) {
-            *error = QStringLiteral("同名的文件夹已存在。");
+            *error = QCoreApplication::translate("RecordFile", "同名的文件夹已存在。");
             return false;
         }
         exists = true;
@@ -173,7 +174,8 @@ bool WriteRecordFile(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
-    SaveFileRequest request{QStringLiteral("测试记录"), QStringLiteral("数据文件(*.txt)"), false};
+    SaveFileRequest request{QCoreApplication::translate("RecordFile", "测试记录"),
+                            QCoreApplication::translate("RecordFile", "数据文件(*.txt)"), false};
     QString path;
     for (;;) {
         const QString chosen = GetSaveFileName(parent, request);
@@ -186,7 +188,8 @@ bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
             break;
         }
         const QString question =
-            QStringLiteral("%1 已存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
+            QCoreApplication::translate("RecordFile", "%1 已存在。\n要替换它吗？")
+                .arg(QDir::toNativeSeparators(path));
         if (ShowMessage(parent, question, BoxButtons::YesNo) == BoxAnswer::Yes) {
             break;
         }
@@ -196,11 +199,12 @@ bool SaveRecord(QWidget* parent, const std::function<QString()>& panelText) {
     const std::optional<QByteArray> bytes = RecordFileBytes(panelText());
     QString error;
     if (!bytes) {
-        error = QStringLiteral("系统缺少 GBK 编码转换。");
+        error = QCoreApplication::translate("RecordFile", "系统缺少 GBK 编码转换。");
     } else if (WriteRecordFile(path, *bytes, &error)) {
         return true;
     }
-    ShowMessage(parent, QStringLiteral("测试记录保存失败！\n文件：%1\n原因：%2")
-                            .arg(QDir::toNativeSeparators(path), error));
+    ShowMessage(parent,
+                QCoreApplication::translate("RecordFile", "测试记录保存失败！\n文件：%1\n原因：%2")
+                    .arg(QDir::toNativeSeparators(path), error));
     return false;
 }

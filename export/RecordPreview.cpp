@@ -1,5 +1,6 @@
 #include "export/RecordPreview.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -34,9 +35,9 @@ void PaintRecord(QPainter& painter, const QRectF& page, const QStringList& lines
 void ShowRecordPreview(QWidget* parent, const QString& panelText) {
     const QStringList lines = RecordLines(panelText);
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("测试记录"));
+    printer.setDocName(QCoreApplication::translate("RecordPreview", "测试记录"));
     QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印预览 - 测试记录"));
+    dialog.setWindowTitle(QCoreApplication::translate("RecordPreview", "打印预览 - 测试记录"));
     QObject::connect(
         &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&lines](QPrinter* target) {
             // The painter's origin is the top left corner of the printable area.

@@ -35,6 +35,10 @@
 using namespace css;
 using rtl::OUString;
 
+// The helper's fixed report lines are translated by the window (context "quorix-print"),
+// which shows them; lupdate finds them by this mark.
+#define QUORIX_TRANSLATE_NOOP(context, text) text
+
 std::atomic<const char*> g_writerStage{"准备"};
 
 namespace {
@@ -293,7 +297,8 @@ Made MakeDocument(const uno::Reference<uno::XComponentContext>& local,
             record.Url(), "_blank", 0, uno::Sequence<beans::PropertyValue>(arguments, 2)),
         uno::UNO_QUERY);
     if (!model.is()) {
-        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+        throw Failure(kPrintFailed,
+                      QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 无法创建文档。"));
     }
     return {remote, model};
 }
@@ -354,7 +359,8 @@ void LoadWriter(const uno::Reference<uno::XComponentContext>& remote) {
             uno::Sequence<beans::PropertyValue>(&hidden, 1)),
         uno::UNO_QUERY);
     if (!document.is()) {
-        throw Failure(kPrintFailed, "LibreOffice 无法创建文档。");
+        throw Failure(kPrintFailed,
+                      QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 无法创建文档。"));
     }
     document->close(true);
 }
@@ -395,7 +401,8 @@ WriterResult OpenRecordInPrintPreview(const std::string& programDir, const std::
                 continue;
             }
             ShowInPrintPreview(made.office, made.model);
-            return {kPrintShown, "测试记录已在 LibreOffice 打印预览中打开。"};
+            return {kPrintShown, QUORIX_TRANSLATE_NOOP(
+                                     "quorix-print", "测试记录已在 LibreOffice 打印预览中打开。")};
         }
     } catch (const Failure& failure) {
         return failure.Result();
@@ -415,7 +422,7 @@ WriterResult PrepareOffice(const std::string& programDir, const std::string& pip
                     Connect(local, programDir, pipe, onStarting);
                 onListening();
                 LoadWriter(remote);
-                return {kPrintShown, "LibreOffice 已就绪。"};
+                return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 已就绪。")};
             } catch (const lang::DisposedException&) {
                 if (attempt > 0) {
                     throw;
@@ -439,7 +446,8 @@ WriterResult EndUnusedOffice(const std::string& programDir, const std::string& p
         uno::Reference<uno::XComponentContext> remote;
         while (!(remote = Resolve(resolver, PipeUrl(pipe))).is()) {
             if (!starting) {
-                return {kPrintShown, "没有 LibreOffice 在运行。"};
+                return {kPrintShown,
+                        QUORIX_TRANSLATE_NOOP("quorix-print", "没有 LibreOffice 在运行。")};
             }
             std::this_thread::sleep_for(kRetry);
         }
@@ -448,16 +456,17 @@ WriterResult EndUnusedOffice(const std::string& programDir, const std::string& p
         // A document still being loaded holds the end back: asked again until it is done.
         for (;;) {
             if (ShowsWindow(desktop)) {
-                return {kPrintShown, "LibreOffice 显示着窗口，继续运行。"};
+                return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print",
+                                                           "LibreOffice 显示着窗口，继续运行。")};
             }
             if (desktop->terminate()) {
-                return {kPrintShown, "LibreOffice 已结束。"};
+                return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 已结束。")};
             }
             std::this_thread::sleep_for(kRetry * 5);
         }
     } catch (const lang::DisposedException&) {
         // The connection went with LibreOffice.
-        return {kPrintShown, "LibreOffice 已结束。"};
+        return {kPrintShown, QUORIX_TRANSLATE_NOOP("quorix-print", "LibreOffice 已结束。")};
     } catch (const Failure& failure) {
         return failure.Result();
     } catch (const uno::Exception& e) {

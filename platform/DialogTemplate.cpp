@@ -1,6 +1,7 @@
 #include "platform/DialogTemplate.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,9 +15,16 @@
 namespace {
 constexpr int kIconPixels = 32;
 
+// A table's texts are translated in the context of the dialog's class (its tr() context);
+// icon names stay as they are.
+QString DialogText(const QDialog* dialog, const char* text) {
+    return QCoreApplication::translate(dialog->metaObject()->className(), text);
+}
+
 // Creates the widget of a table item; the layout places it.
 QWidget* CreateItem(QDialog* dialog, const DlgItem& item, const CDialogUnits& du) {
-    const QString text = QString::fromUtf8(item.text);
+    const QString text = item.kind == DlgItemKind::Icon ? QString::fromUtf8(item.text)
+                                                        : DialogText(dialog, item.text);
     switch (item.kind) {
         case DlgItemKind::DefPushButton:
         case DlgItemKind::PushButton: {
@@ -91,7 +99,7 @@ QWidget* CDialogLayout::Item(int nId) const {
 }
 
 std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl) {
-    dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+    dialog->setWindowTitle(DialogText(dialog, tmpl.caption));
     // Laid out in the units of the Song face the table was drawn for; drawn in a face whose
     // Latin letters match its Chinese.
     dialog->setFont(TextFont(tmpl.fontPoints));

@@ -51,7 +51,7 @@ struct DlgItem {
     int nId;  // 0 for items that are never addressed (IDC_STATIC)
     DlgItemKind kind;
     int x, y, w, h;
-    const char* text;  // UTF-8; the icon's resource name for DlgItemKind::Icon
+    const char* text;  // UTF-8 source text; the icon's resource name for DlgItemKind::Icon
 };
 
 struct DlgTemplate {
@@ -66,9 +66,10 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 // Sets the dialog's caption, font and fixed client size, and creates its items in table
-// order (which is also the tab order). Returns the created widgets in table order. Push
-// buttons IDOK and IDCANCEL are connected to accept and reject; each item's id is stored
-// in the widget's "ctrlId" property.
+// order (which is also the tab order). Texts are translated in the context of the dialog's
+// class name (mark them QT_TRANSLATE_NOOP("CClassName", ...) in the table). Returns the created
+// widgets in table order. Push buttons IDOK and IDCANCEL are connected to accept and reject; each
+// item's id is stored in the widget's "ctrlId" property.
 std::vector<QWidget*> BuildDialog(QDialog* dialog, const DlgTemplate& tmpl);
 
 // Finds a dialog item by its id; nullptr when there is none.

@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "platform/Logging.h"
@@ -35,7 +36,8 @@ BoxAnswer ShowBox(QWidget* parent, const BoxRequest& request) {
 }
 
 BoxAnswer ShowMessage(QWidget* parent, const QString& text, BoxButtons buttons) {
-    return ShowBox(parent, {QStringLiteral("系统提示"), text, buttons, BoxIcon::Information});
+    return ShowBox(parent, {QCoreApplication::translate("MessageBox", "系统提示"), text, buttons,
+                            BoxIcon::Information});
 }
 
 void ShowApplicationError(const QString& text) {

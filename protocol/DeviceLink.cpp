@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "protocol/Measurement.h"
 #include "serial/Log.h"
 #include "serial/PortMap.h"
 
@@ -17,7 +18,7 @@ CommandPayload RecordPayload(uint8_t number) {
 }
 
 // Payload of the memo commands: the eight character codes, then a zero.
-CommandPayload MemoPayload(const MemoCodes& codes) {
+CommandPayload MemoPayload(const MemoCodeBlock& codes) {
     CommandPayload payload{};
     for (size_t i = 0; i < codes.size(); ++i) {
         payload[i] = codes[i];
@@ -97,13 +98,13 @@ void CDeviceLink::ReadParameters() {
 
 void CDeviceLink::StartTest(uint8_t item, uint8_t current, uint8_t mode, uint8_t frequency,
                             uint8_t spacing, int16_t a, int16_t b) {
-    const auto ua = static_cast<uint16_t>(a);
-    const auto ub = static_cast<uint16_t>(b);
-    // Distances most significant byte first.
-    SendFrame(CommandCode::StartTest,
-              {item, current, mode, frequency, spacing, static_cast<uint8_t>(ua >> 8),
-               static_cast<uint8_t>(ua & 0xff), static_cast<uint8_t>(ub >> 8),
-               static_cast<uint8_t>(ub & 0xff)});
+    // The run's parameters travel in the layout of the instrument's parameter block; every
+    // byte goes as given, codes the instrument does not know included.
+    const ParameterBlock block{static_cast<TestItem>(item),      static_cast<TestCurrent>(current),
+                               static_cast<FrequencyMode>(mode), frequency,
+                               static_cast<Spacing>(spacing),    static_cast<uint16_t>(a),
+                               static_cast<uint16_t>(b)};
+    SendFrame(CommandCode::StartTest, block.Encode());
 }
 
 void CDeviceLink::InstrumentPrint() {
@@ -138,14 +139,14 @@ void CDeviceLink::ReadHistoryRecord(uint8_t number) {
     SendFrame(CommandCode::ReadHistoryRecord, RecordPayload(number));
 }
 
-void CDeviceLink::SaveDeviceNumber(const MemoCodes& codes) {
+void CDeviceLink::SaveDeviceNumber(const MemoCodeBlock& codes) {
     SendFrame(CommandCode::SaveDeviceNumber, MemoPayload(codes));
 }
 
-void CDeviceLink::SaveTester(const MemoCodes& codes) {
+void CDeviceLink::SaveTester(const MemoCodeBlock& codes) {
     SendFrame(CommandCode::SaveTester, MemoPayload(codes));
 }
 
-void CDeviceLink::SaveLocation(const MemoCodes& codes) {
+void CDeviceLink::SaveLocation(const MemoCodeBlock& codes) {
     SendFrame(CommandCode::SaveLocation, MemoPayload(codes));
 }

@@ -9,9 +9,8 @@
 
 #include "protocol/Codes.h"
 #include "protocol/CommandFrame.h"
+#include "protocol/MemoCode.h"
 #include "serial/SerialPort.h"
-
-using MemoCodes = std::array<uint8_t, 8>;
 
 class CDeviceLink {
 public:
@@ -41,9 +40,9 @@ public:
     void ClearHistory();
     void DeleteHistoryRecord(uint8_t number);
     void ReadHistoryRecord(uint8_t number);
-    void SaveDeviceNumber(const MemoCodes& codes);
-    void SaveTester(const MemoCodes& codes);
-    void SaveLocation(const MemoCodes& codes);
+    void SaveDeviceNumber(const MemoCodeBlock& codes);
+    void SaveTester(const MemoCodeBlock& codes);
+    void SaveLocation(const MemoCodeBlock& codes);
 
     CSerialPort m_port;
     CPortOwner* m_pOwner;

@@ -5,7 +5,13 @@
 
 namespace {
 
-constexpr const char* kTestItems[] = {"接地阻抗", "电源模式", "电压桩", "电流桩", "电阻率"};
+// The instrument's names of the items; the screens show them translated (context "TestItem").
+#define QUORIX_TRANSLATE_NOOP(context, text) text
+constexpr const char* kTestItems[] = {
+    QUORIX_TRANSLATE_NOOP("TestItem", "接地阻抗"), QUORIX_TRANSLATE_NOOP("TestItem", "电源模式"),
+    QUORIX_TRANSLATE_NOOP("TestItem", "电压桩"), QUORIX_TRANSLATE_NOOP("TestItem", "电流桩"),
+    QUORIX_TRANSLATE_NOOP("TestItem", "电阻率")};
+#undef QUORIX_TRANSLATE_NOOP
 
 constexpr std::array<double, 8> kSingleFrequencies = {45, 50, 55, 60, 65, 47.5, 52.5, 40};
 constexpr std::array<FrequencyPair, 4> kDualFrequencies = {

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "protocol/Measurement.h"
+#include "screens/Translate.h"
 
 namespace {
 uint8_t CodeOfIndex(int index) {
@@ -83,5 +84,6 @@ std::optional<int> ParseDistance(std::string_view text, int nMax) {
 }
 
 std::string DistanceRangeMessage(int nMax) {
-    return "请输入一个介于 0 和 " + std::to_string(nMax) + " 之间的整数。";
+    return ScreenArg(ScreenTr("Parameters", "请输入一个介于 0 和 %1 之间的整数。"),
+                     std::to_string(nMax));
 }

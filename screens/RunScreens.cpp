@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "screens/Translate.h"
 #include "screens/ValueFormat.h"
 
 namespace {
@@ -16,7 +17,7 @@ std::string WithHeader(std::string_view header, std::string_view rest) {
 }  // namespace
 
 std::string TitleScreenText() {
-    return "\r\n\r\n\r\n       viroder\r\n           测试仪";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n       viroder\r\n           测试仪");
 }
 
 std::string FormatRunHeader(std::string_view item, std::string_view current,
@@ -31,29 +32,29 @@ std::string FormatRunHeader(std::string_view item, std::string_view current,
 }
 
 std::string PowerRampScreen(std::string_view header) {
-    return WithHeader(header,
-                      "\r\n\r\n        电源升压中\r\n          请稍候\r\n           ……\r\n\r\n"
-                      "     测试中请注意安全！");
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n        电源升压中\r\n          请稍候\r\n"
+                                       "           ……\r\n\r\n     测试中请注意安全！"));
 }
 
 std::string PowerCommFailureScreen() {
-    return "\r\n\r\n\r\n       电源通信失败\r\n   请将仪器关机重启！";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n       电源通信失败\r\n   请将仪器关机重启！");
 }
 
 std::string TestPreparingScreen(std::string_view header) {
-    return WithHeader(header,
-                      "\r\n\r\n        测试准备中\r\n          请稍候\r\n           ……\r\n\r\n"
-                      "     测试中请注意安全！");
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n        测试准备中\r\n          请稍候\r\n"
+                                       "           ……\r\n\r\n     测试中请注意安全！"));
 }
 
 std::string SamplingCommFailureScreen() {
-    return "\r\n\r\n       采样通信失败\r\n   请将仪器关机重启！";
+    return ScreenTr("RunScreens", "\r\n\r\n       采样通信失败\r\n   请将仪器关机重启！");
 }
 
 std::string PowerOutputScreen(std::string_view header) {
-    return WithHeader(header,
-                      "\r\n\r\n         电源输出中\r\n         请注意安全\r\n            ……\r\n\r\n"
-                      "   按关闭电源按钮结束测试！");
+    return WithHeader(header, ScreenTr("RunScreens",
+                                       "\r\n\r\n         电源输出中\r\n         请注意安全\r\n"
+                                       "            ……\r\n\r\n   按关闭电源按钮结束测试！"));
 }
 
 std::string PowerErrorScreen(uint8_t code) {
@@ -63,29 +64,30 @@ std::string PowerErrorScreen(uint8_t code) {
     }
     const bool restart = advice == PowerErrorAdvice::Restart;
     char hex[3] = {"0123456789abcdef"[code >> 4], "0123456789abcdef"[code & 0x0f], '\0'};
-    std::string text = "\r\n\r\n          电源错误\r\n          ErrCode:0x";
+    std::string text = ScreenTr("RunScreens", "\r\n\r\n          电源错误\r\n          ErrCode:0x");
     text += hex;
-    text += restart ? "\r\n          请将仪器关机重启！" : "\r\n          请重新测试！";
+    text += restart ? ScreenTr("RunScreens", "\r\n          请将仪器关机重启！")
+                    : ScreenTr("RunScreens", "\r\n          请重新测试！");
     return text;
 }
 
 std::string SwitchingPowerOffScreen() {
-    return "\r\n\r\n\r\n     正在关闭电源，请稍候";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n     正在关闭电源，请稍候");
 }
 std::string ConnectionLostScreen() {
-    return "\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n      与仪器的连接已断开\r\n       本次测试未完成");
 }
 std::string PrintingScreen() {
-    return "\r\n\r\n\r\n    正在打印，请稍候……";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n    正在打印，请稍候……");
 }
 std::string PrintedScreen() {
-    return "\r\n\r\n\r\n         打印结束";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n         打印结束");
 }
 std::string SavingScreen() {
-    return "\r\n\r\n\r\n    正在保存，请稍候……";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n    正在保存，请稍候……");
 }
 std::string SavedScreen() {
-    return "\r\n\r\n\r\n         保存完毕";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n         保存完毕");
 }
 
 std::string ProgressScreen(std::string_view header, const ProgressSample& sample, int count) {
@@ -94,15 +96,15 @@ std::string ProgressScreen(std::string_view header, const ProgressSample& sample
     const float ohms = sample.ImpedanceOhms();
 
     std::string text(header);
-    text += "\r\n\r\n\r\n     测试中……";
+    text += ScreenTr("RunScreens", "\r\n\r\n\r\n     测试中……");
     text += std::to_string(5LL * count);
-    text += "%\r\n\r\n    测试电流：";
+    text += ScreenTr("RunScreens", "%\r\n\r\n    测试电流：");
     text += FormatFixed(current, 1);
-    text += "A\r\n    测试频率：";
+    text += ScreenTr("RunScreens", "A\r\n    测试频率：");
     text += FormatFixed(frequency, 1);
-    text += "Hz\r\n    试品阻抗：";
+    text += ScreenTr("RunScreens", "Hz\r\n    试品阻抗：");
     text += FormatProgressImpedance(ohms);
-    text += "\r\n\r\n    测试中请注意安全！";
+    text += ScreenTr("RunScreens", "\r\n\r\n    测试中请注意安全！");
     return text;
 }
 
@@ -143,7 +145,7 @@ std::string HistoryCounterText(uint8_t stored) {
     const char digits[4] = {static_cast<char>('0' + stored / 100),
                             static_cast<char>('0' + stored / 10 % 10),
                             static_cast<char>('0' + stored % 10), '\0'};
-    return std::string("可存100条     已用") + digits + "条";
+    return ScreenArg(ScreenTr("RunScreens", "可存100条     已用%1条"), digits);
 }
 
 std::string HistoryRowNumber(uint8_t number) {
@@ -151,12 +153,14 @@ std::string HistoryRowNumber(uint8_t number) {
 }
 
 std::string HistoryHelpScreen() {
-    return "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n      当前条历史数据"
-           "\r\n\r\n      单击鼠标右键删除\r\n      当前条历史数据";
+    return ScreenTr("RunScreens",
+                    "\r\n      在历史数据索引中\r\n\r\n      单击鼠标左键显示\r\n"
+                    "      当前条历史数据\r\n\r\n      单击鼠标右键删除\r\n"
+                    "      当前条历史数据");
 }
 
 std::string HistoryClearedScreen() {
-    return "\r\n\r\n\r\n     下位机历史数据已清空";
+    return ScreenTr("RunScreens", "\r\n\r\n\r\n     下位机历史数据已清空");
 }
 
 uint8_t ParseRecordNumber(std::string_view text) {
@@ -181,12 +185,22 @@ uint8_t ParseRecordNumber(std::string_view text) {
     return static_cast<uint8_t>(value);
 }
 
+std::string ShownItemName(TestItem item) {
+    const std::string name = TestItemName(item);
+    return name.empty() ? name : ScreenTr("TestItem", name.c_str());
+}
+
+std::string ShownModeName(bool bSingle) {
+    return bSingle ? ScreenTr("FrequencyMode", "单频") : ScreenTr("FrequencyMode", "双频");
+}
+
 std::string RecordScreen(const StoredRecord& record, std::string_view recordTime) {
     const std::string current = std::to_string(CurrentAmperes(record.current)) + "A";
-    const std::string mode = record.IsSingleFrequency() ? "单频" : "双频";
-    return ValuesScreen({FormatRunHeader(TestItemName(record.item), current, mode), record.RxOhms(),
-                         record.ZxOhms(), record.IsResistivity(), record.voltageOrResistivity,
-                         record.ixAmperes, record.phiDegrees, FormatFixed(record.F1Hz(), 2) + "Hz",
-                         FormatFixed(record.F2Hz(), 2) + "Hz", std::string(recordTime)},
-                        8);
+    const std::string mode = ShownModeName(record.IsSingleFrequency());
+    return ValuesScreen(
+        {FormatRunHeader(ShownItemName(record.item), current, mode), record.RxOhms(),
+         record.ZxOhms(), record.IsResistivity(), record.voltageOrResistivity, record.ixAmperes,
+         record.phiDegrees, FormatFixed(record.F1Hz(), 2) + "Hz",
+         FormatFixed(record.F2Hz(), 2) + "Hz", std::string(recordTime)},
+        8);
 }

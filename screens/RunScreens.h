@@ -69,5 +69,9 @@ std::string HistoryClearedScreen();
 // eight bits kept.
 uint8_t ParseRecordNumber(std::string_view text);
 
+// The name of a test item and of a frequency mode in the language of the user interface.
+std::string ShownItemName(TestItem item);
+std::string ShownModeName(bool bSingle);
+
 // A stored record with the time text of the list row it was read from.
 std::string RecordScreen(const StoredRecord& record, std::string_view recordTime);

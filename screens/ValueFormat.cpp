@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "screens/Translate.h"
+
 namespace {
 
-constexpr char kNotANumber[] = "无效";
 constexpr char kInfinity[] = "∞";
 
 // How a band turns the value into the printed number. The scaling is done in single
@@ -91,7 +92,7 @@ constexpr std::array<Band, 6> kProgressImpedanceBands = {{{100000.0, Scale::Kilo
 
 std::string FormatFixed(double value, int decimals) {
     if (std::isnan(value)) {
-        return kNotANumber;
+        return ScreenTr("ValueFormat", "无效");
     }
     if (std::isinf(value)) {
         return value > 0 ? std::string(kInfinity) : std::string("-") + kInfinity;

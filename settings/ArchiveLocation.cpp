@@ -12,6 +12,7 @@
 #include "settings/PortSettings.h"
 #include "settings/SettingsFolder.h"
 #include "settings/SystemError.h"
+#include "settings/Translate.h"
 
 namespace {
 
@@ -125,7 +126,9 @@ bool SaveArchiveServer(const std::string& strAppDir, const std::string& strUrl,
                        std::string* strError) {
     if (HasPassword(strUrl)) {
         if (strError != nullptr) {
-            *strError = "地址中不能含有密码：请把密码写入 ~/.pgpass 或环境变量 PGPASSWORD";
+            *strError =
+                SettingsTr("ArchiveLocation",
+                           "地址中不能含有密码：请把密码写入 ~/.pgpass 或环境变量 PGPASSWORD");
         }
         return false;
     }

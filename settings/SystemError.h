@@ -1,6 +1,6 @@
 #pragma once
-// System error texts for the operator, in Chinese: the reasons a file or device operation
-// fails most often, and the system's own text for the rest. Qt-free.
+// System error texts for the operator (in the language of the user interface): the reasons a file
+// or device operation fails most often, and the system's own text for the rest. Qt-free.
 
 #include <string>
 

@@ -402,13 +402,14 @@ void CInstrument::SaveResult() {
     }
 }
 
-void CInstrument::FillSampleRecords(size_t count) {
+void CInstrument::FillSampleRecords(size_t count, const std::vector<std::string>& sites) {
     // A spread of items, currents and spacings, one every few hours up to now.
     const std::time_t now = std::time(nullptr);
+    const size_t nSites = std::max<size_t>(1, sites.size());
     for (size_t i = 0; i < count; ++i) {
         TestParameters p;
         constexpr std::array<uint8_t, 4> kItems = {1, 3, 4, 5};
-        p.item = kItems[i % kItems.size()];
+        p.item = kItems[(i / nSites) % kItems.size()];
         p.current = static_cast<uint8_t>(1 + 2 * (i % 5));
         p.mode = static_cast<uint8_t>(1 + i % 2);
         p.frequency = static_cast<uint8_t>(1 + i % 4);
@@ -422,7 +423,17 @@ void CInstrument::FillSampleRecords(size_t count) {
         r.date = {static_cast<uint8_t>(tm.tm_year - 100), static_cast<uint8_t>(tm.tm_mon + 1),
                   static_cast<uint8_t>(tm.tm_mday),       static_cast<uint8_t>(tm.tm_hour),
                   static_cast<uint8_t>(tm.tm_min),        static_cast<uint8_t>(tm.tm_sec)};
-        StoreRecord(MakeRecord(r));
+        Record rec = MakeRecord(r);
+        if (!sites.empty()) {
+            const size_t site = i % nSites;
+            const std::string texts[] = {"QX00000" + std::to_string(site + 1), "Tester 1",
+                                         sites[site]};
+            for (size_t f = 0; f < 3; ++f) {
+                const auto codes = MemoCodes(texts[f]);
+                std::copy(codes.begin(), codes.end(), rec.memos.begin() + static_cast<long>(8 * f));
+            }
+        }
+        StoreRecord(rec);
     }
 }
 

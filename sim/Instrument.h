@@ -97,8 +97,10 @@ public:
     // Stores a record as the save command does; the oldest one makes room when the memory is
     // full.
     void StoreRecord(const Record& rec);
-    // Stores count measured sample records dated over the last hours and days.
-    void FillSampleRecords(size_t count);
+    // Stores count measured sample records dated over the last hours and days. With sites
+    // given, the records are spread over them in turn, each site with its own device number
+    // ("QX000001" for the first) and every test item; without, they carry the memo texts.
+    void FillSampleRecords(size_t count, const std::vector<std::string>& sites = {});
 
     Memos m_memos;
     TestParameters m_params;

@@ -32,6 +32,8 @@ const char kUsage[] =
     "  --instant             answer at once; without it answers are paced like the\n"
     "                        instrument's (a measurement takes about five seconds)\n"
     "  --records N           start with N sample records stored (0 to 100)\n"
+    "  --site TEXT           spread the sample records over this location (up to 8 of\n"
+    "                        0-9, A-Z, a-z and blank); give it once for each site\n"
     "  --verbose             log every command received and frame sent on stderr\n"
     "  --help                show this text\n"
     "\n"
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Corrupt> corrupt;
     std::vector<uint8_t> silent, hangup;
+    std::vector<std::string> sites;
     int garbage = 0;
     bool failMeasurement = false, failPower = false;
     std::optional<uint8_t> powerError;
@@ -116,9 +119,10 @@ int main(int argc, char** argv) {
             failMeasurement = true;
         } else if (arg == "--fail-power") {
             failPower = true;
-        } else if (!hasValue && (arg == "--com" || arg == "--records" || arg == "--garbage" ||
-                                 arg == "--corrupt" || arg == "--power-error" ||
-                                 arg == "--silent" || arg == "--hangup")) {
+        } else if (!hasValue &&
+                   (arg == "--com" || arg == "--records" || arg == "--site" || arg == "--garbage" ||
+                    arg == "--corrupt" || arg == "--power-error" || arg == "--silent" ||
+                    arg == "--hangup")) {
             return Fail(arg + " needs a value (see --help)");
         } else if (arg == "--com") {
             const std::string v = value();
@@ -130,6 +134,13 @@ int main(int argc, char** argv) {
             if (!ParseInt(v.c_str(), 0, static_cast<int>(sim::kMaxRecords), &records)) {
                 return Fail("--records takes a number from 0 to 100, not \"" + v + "\"");
             }
+        } else if (arg == "--site") {
+            const std::string v = value();
+            if (v.empty() || v.size() > 8 ||
+                v.find_first_not_of(sim::kMemoCharset) != std::string::npos) {
+                return Fail("--site takes up to 8 of 0-9, A-Z, a-z and blank, not \"" + v + "\"");
+            }
+            sites.push_back(v);
         } else if (arg == "--garbage") {
             const std::string v = value();
             if (!ParseInt(v.c_str(), 0, 1000, &garbage)) {
@@ -191,7 +202,7 @@ int main(int argc, char** argv) {
     }
     sim::CSimulator simulator(options);
     simulator.WithInstrument([&](sim::CInstrument& instrument) {
-        instrument.FillSampleRecords(static_cast<size_t>(records));
+        instrument.FillSampleRecords(static_cast<size_t>(records), sites);
         instrument.m_faults.failMeasurement = failMeasurement;
         instrument.m_faults.failPower = failPower;
         instrument.m_faults.powerError = powerError;

@@ -27,6 +27,7 @@ for file in usr/bin/quorix usr/bin/quorix-sim usr/libexec/quorix/quorix-print us
     usr/share/icons/hicolor/scalable/apps/quorix.svg \
     usr/share/man/man1/quorix.1.gz usr/share/man/man1/quorix-sim.1.gz \
     usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html usr/share/doc/quorix/copyright \
+    usr/share/quorix/manual.en.html usr/share/quorix/translations/quorix_en.qm \
     usr/share/doc/quorix-print/copyright; do
     [ -s "$stage/$file" ] || fail "not installed: /$file"
 done
@@ -44,6 +45,15 @@ answer=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$stage/home" XDG_CONFIG_HOME= \
 echo "$answer"
 [ "$(head -n1 <<<"$answer")" = "quorix $version" ] || fail "unexpected --version: $answer"
 grep -qF "$stage/home/.config/quorix/Config.ini" <<<"$answer" || fail "--version names no user settings file"
+# In either language, by the installed translation.
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$stage/home" XDG_CONFIG_HOME= LANGUAGE=en \
+    "$stage/usr/bin/quorix" --version)
+grep -qxF "Settings file: $stage/home/.config/quorix/Config.ini" <<<"$answer" ||
+    fail "--version in English: $answer"
+answer=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$stage/home" XDG_CONFIG_HOME= LANGUAGE=en \
+    "$stage/usr/bin/quorix" --lang zh_CN --version)
+grep -qxF "设置文件：$stage/home/.config/quorix/Config.ini" <<<"$answer" ||
+    fail "--version in Chinese: $answer"
 
 # ---- the two packages ----
 rm -f "$build"/quorix_*.deb "$build"/quorix-print_*.deb
@@ -57,7 +67,8 @@ print_deb=$(realpath "$build/quorix-print_${version}_$arch.deb")
 listing=$(dpkg -c "$deb")
 for file in usr/bin/quorix usr/bin/quorix-sim usr/bin/quorix-cli \
     usr/share/applications/org.quorix.Quorix.desktop usr/share/man/man1/quorix.1.gz \
-    usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html usr/share/doc/quorix/copyright; do
+    usr/share/man/man1/quorix-cli.1.gz usr/share/quorix/manual.html usr/share/doc/quorix/copyright \
+    usr/share/quorix/manual.en.html usr/share/quorix/translations/quorix_en.qm; do
     grep -q " \./$file\$" <<<"$listing" || fail "$deb lacks /$file"
 done
 ! grep -q 'quorix-print' <<<"$listing" || fail "$deb holds the print helper"

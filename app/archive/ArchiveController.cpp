@@ -14,6 +14,7 @@
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
 #include "settings/ArchiveLocation.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 constexpr int kReconnectMs = 10000;
@@ -38,13 +39,11 @@ CArchiveController::CArchiveController(QMainWindow* pFrame, std::string strAppDi
     });
 
     // The archive menu goes before the help menu.
-    m_pMenu = new QMenu(QStringLiteral("档案(&A)"), m_pFrame);
-    m_pMenu->addAction(QStringLiteral("测量档案(&M)..."), this, &CArchiveController::OnOpenArchive);
-    m_pMenu->addAction(QStringLiteral("下载全部记录(&D)"), this,
-                       &CArchiveController::OnDownloadAll);
+    m_pMenu = new QMenu(tr("档案(&A)"), m_pFrame);
+    m_pMenu->addAction(tr("测量档案(&M)..."), this, &CArchiveController::OnOpenArchive);
+    m_pMenu->addAction(tr("下载全部记录(&D)"), this, &CArchiveController::OnDownloadAll);
     m_pMenu->addSeparator();
-    m_pMenu->addAction(QStringLiteral("档案服务器(&S)..."), this,
-                       &CArchiveController::OnArchiveServer);
+    m_pMenu->addAction(tr("档案服务器(&S)..."), this, &CArchiveController::OnArchiveServer);
     QMenuBar* bar = m_pFrame->menuBar();
     const QList<QAction*> menus = bar->actions();
     bar->insertMenu(menus.isEmpty() ? nullptr : menus.back(), m_pMenu);
@@ -88,8 +87,7 @@ void CArchiveController::SetDownloadTiming(CHistoryDownload::Timing timing) {
         if (m_pProgress != nullptr) {
             m_pProgress->setMaximum(total);
             m_pProgress->setValue(done);
-            m_pProgress->setLabelText(
-                QStringLiteral("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
+            m_pProgress->setLabelText(tr("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
         }
     });
     connect(m_pDownload, &CHistoryDownload::Finished, this,
@@ -136,12 +134,11 @@ void CArchiveController::OnDownloadAll() {
         return;
     }
     if (g_pDeviceLink == nullptr || !g_pDeviceLink->IsConnected()) {
-        Notice(QStringLiteral("请先连接仪器"));
+        Notice(tr("请先连接仪器"));
         return;
     }
-    m_pProgress = new QProgressDialog(QStringLiteral("正在读取仪器的记录索引……"),
-                                      QStringLiteral("取消"), 0, 0, m_pFrame);
-    m_pProgress->setWindowTitle(QStringLiteral("下载全部记录"));
+    m_pProgress = new QProgressDialog(tr("正在读取仪器的记录索引……"), tr("取消"), 0, 0, m_pFrame);
+    m_pProgress->setWindowTitle(tr("下载全部记录"));
     m_pProgress->setWindowModality(Qt::WindowModal);
     m_pProgress->setMinimumDuration(0);
     m_pProgress->setAutoClose(false);
@@ -168,7 +165,7 @@ void CArchiveController::OnDownloadFinished(const CHistoryDownload::Summary& sum
 QString CArchiveController::WaitingText() const {
     QStringList lines;
     for (const WaitingQueue& queue : WaitingQueues(m_pKeeper->QueueFolder())) {
-        lines << QStringLiteral("%1 条测量在本机等待上传到 %2").arg(queue.count).arg(queue.server);
+        lines << tr("%1 条测量在本机等待上传到 %2").arg(queue.count).arg(queue.server);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -176,7 +173,7 @@ QString CArchiveController::WaitingText() const {
 void CArchiveController::OnOpenArchive() {
     if (m_pKeeper->Archive() == nullptr) {
         const QString waiting = WaitingText();
-        Notice(QStringLiteral("档案服务器暂时无法连接，测量保存在本机，连接恢复后可查看。") +
+        Notice(tr("档案服务器暂时无法连接，测量保存在本机，连接恢复后可查看。") +
                (waiting.isEmpty() ? QString() : QLatin1Char('\n') + waiting));
         return;
     }
@@ -186,6 +183,7 @@ void CArchiveController::OnOpenArchive() {
         CArchiveKeeper* pKeeper = m_pKeeper.get();
         m_pWindow =
             new CArchiveWindow(ArchiveSource([pKeeper] { return pKeeper->Archive(); }), m_pFrame);
+        m_pWindow->SetSettingsFolder(ChooseSettingsDirectory(m_strAppDir, UserSettingsDirectory()));
         m_pWindow->m_fnWaiting = [this] { return WaitingText(); };
         connect(m_pWindow, &CArchiveWindow::ShowEntry, this, [this](const QString& screen) {
             if (m_pConsole != nullptr) {
@@ -203,23 +201,23 @@ void CArchiveController::OnArchiveServer() {
     // A URL stored before passwords were refused is shown without its password.
     const QString current =
         QUrl(QString::fromStdString(LoadArchiveServer(m_strAppDir))).toString(QUrl::RemovePassword);
-    const QString url = QInputDialog::getText(
-        m_pFrame, QStringLiteral("档案服务器"),
-        QStringLiteral("团队共用的 PostgreSQL 档案地址（留空则使用本机档案）：\n"
-                       "例如 postgresql://用户@服务器:5432/quorix"),
-        QLineEdit::Normal, current, &ok);
+    const QString url =
+        QInputDialog::getText(m_pFrame, tr("档案服务器"),
+                              tr("团队共用的 PostgreSQL 档案地址（留空则使用本机档案）：\n"
+                                 "例如 postgresql://用户@服务器:5432/quorix"),
+                              QLineEdit::Normal, current, &ok);
     if (!ok) {
         return;
     }
     const QString trimmed = url.trimmed();
     if (!trimmed.isEmpty() && !IsPostgresTarget(trimmed)) {
-        Notice(QStringLiteral("地址应以 postgresql:// 开头"));
+        Notice(tr("地址应以 postgresql:// 开头"));
         return;
     }
     std::string why;
     if (!SaveArchiveServer(m_strAppDir, trimmed.toStdString(), &why)) {
-        Notice(QStringLiteral("无法保存档案服务器设置：%1").arg(QString::fromStdString(why)));
+        Notice(tr("无法保存档案服务器设置：%1").arg(QString::fromStdString(why)));
         return;
     }
-    Notice(QStringLiteral("档案服务器设置已保存，重新启动程序后生效。"));
+    Notice(tr("档案服务器设置已保存，重新启动程序后生效。"));
 }

@@ -5,7 +5,7 @@
 
 QString ArchiveEntryScreen(const ArchiveEntry& e) {
     const std::string current = std::to_string(e.CurrentAmperes()) + "A";
-    const std::string mode = e.modeCode == Code(FrequencyMode::Single) ? "单频" : "双频";
+    const std::string mode = ShownModeName(e.modeCode == Code(FrequencyMode::Single));
     const auto hertz = [](const std::optional<double>& f) {
         return f ? FormatFixed(*f, 2) + "Hz" : std::string("—");
     };

@@ -199,10 +199,20 @@ QVariant CArchiveTableModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const kHeaders[ColumnCount] = {
-        "日期",   "地点", "设备编号", "测试人员", "测试项目", "Zx",      "Rx",
-        "Vx / ρ", "Ix",   "φ",        "f1",       "f2",       "测试电流"};
-    return section >= 0 && section < ColumnCount ? QString::fromUtf8(kHeaders[section]) : QString();
+    static const char* const kHeaders[ColumnCount] = {QT_TR_NOOP("日期"),
+                                                      QT_TR_NOOP("地点"),
+                                                      QT_TR_NOOP("设备编号"),
+                                                      QT_TR_NOOP("测试人员"),
+                                                      QT_TR_NOOP("测试项目"),
+                                                      "Zx",
+                                                      "Rx",
+                                                      "Vx / ρ",
+                                                      "Ix",
+                                                      "φ",
+                                                      "f1",
+                                                      "f2",
+                                                      QT_TR_NOOP("测试电流")};
+    return section >= 0 && section < ColumnCount ? tr(kHeaders[section]) : QString();
 }
 
 bool CArchiveTableModel::canFetchMore(const QModelIndex& parent) const {

@@ -1,8 +1,10 @@
 #include "app/archive/ArchiveWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -16,12 +18,18 @@
 
 #include "app/archive/ArchiveScreen.h"
 #include "app/archive/ArchiveTableModel.h"
+#include "app/archive/ReportDialog.h"
 #include "app/archive/TrendChart.h"
 #include "archive/ArchiveCsv.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "settings/ReportSettings.h"
+#include "settings/SettingsFolder.h"
 
 namespace {
 constexpr int kFilterDelayMs = 250;
+// The most measurements one report holds (some 700 pages).
+constexpr int kMaxReportRows = 20000;
 
 QDateEdit* DateEdit(QWidget* parent, const QDate& date) {
     auto* edit = new QDateEdit(date, parent);
@@ -37,16 +45,18 @@ CArchiveWindow::CArchiveWindow(CArchive* pArchive, QWidget* parent)
     : CArchiveWindow(ArchiveSource([pArchive] { return pArchive; }), parent) {}
 
 CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_source(std::move(source)) {
-    setWindowTitle(QStringLiteral("测量档案"));
+    : QWidget(parent, Qt::Window),
+      m_source(std::move(source)),
+      m_strSettingsFolder(SettingsFolder()) {
+    setWindowTitle(tr("测量档案"));
     resize(1100, 640);
 
     m_editText = new QLineEdit(this);
-    m_editText->setPlaceholderText(QStringLiteral("查找地点、设备编号、测试人员"));
+    m_editText->setPlaceholderText(tr("查找地点、设备编号、测试人员"));
     m_editText->setClearButtonEnabled(true);
-    m_checkFrom = new QCheckBox(QStringLiteral("从"), this);
+    m_checkFrom = new QCheckBox(tr("从"), this);
     m_dateFrom = DateEdit(this, QDate::currentDate().addYears(-1));
-    m_checkTo = new QCheckBox(QStringLiteral("到"), this);
+    m_checkTo = new QCheckBox(tr("到"), this);
     m_dateTo = DateEdit(this, QDate::currentDate());
     m_labelCount = new QLabel(this);
 
@@ -70,15 +80,17 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     m_pTable->horizontalHeader()->setStretchLastSection(true);
     m_pTable->setColumnWidth(CArchiveTableModel::ColDate, 150);
 
-    m_btnShow = new QPushButton(QStringLiteral("显示"), this);
-    m_btnDelete = new QPushButton(QStringLiteral("删除"), this);
-    m_btnExport = new QPushButton(QStringLiteral("导出 CSV..."), this);
-    m_btnTrend = new QPushButton(QStringLiteral("趋势图..."), this);
+    m_btnShow = new QPushButton(tr("显示"), this);
+    m_btnDelete = new QPushButton(tr("删除"), this);
+    m_btnExport = new QPushButton(tr("导出 CSV..."), this);
+    m_btnTrend = new QPushButton(tr("趋势图..."), this);
+    m_btnReport = new QPushButton(tr("生成报告..."), this);
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addWidget(m_btnShow);
     buttonRow->addWidget(m_btnDelete);
     buttonRow->addStretch(1);
     buttonRow->addWidget(m_btnTrend);
+    buttonRow->addWidget(m_btnReport);
     buttonRow->addWidget(m_btnExport);
 
     auto* layout = new QVBoxLayout(this);
@@ -105,6 +117,7 @@ CArchiveWindow::CArchiveWindow(ArchiveSource source, QWidget* parent)
     connect(m_btnDelete, &QPushButton::clicked, this, &CArchiveWindow::OnDeleteSelected);
     connect(m_btnExport, &QPushButton::clicked, this, [this] { OnExportCsv(); });
     connect(m_btnTrend, &QPushButton::clicked, this, &CArchiveWindow::OnTrend);
+    connect(m_btnReport, &QPushButton::clicked, this, &CArchiveWindow::OnReport);
     connect(m_pModel, &CArchiveTableModel::CountChanged, this, &CArchiveWindow::UpdateCount);
     UpdateCount();
 }
@@ -132,18 +145,17 @@ void CArchiveWindow::Reload() {
 CArchive* CArchiveWindow::ArchiveOrTell() {
     CArchive* pArchive = m_source();
     if (pArchive == nullptr) {
-        ShowMessage(this, QStringLiteral("档案服务器暂时无法连接，请稍后再试。"));
+        ShowMessage(this, tr("档案服务器暂时无法连接，请稍后再试。"));
     }
     return pArchive;
 }
 
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
-    QString text = total < 0 ? QStringLiteral("正在计数……") : QStringLiteral("共 %1 条").arg(total);
+    QString text = total < 0 ? tr("正在计数……") : tr("共 %1 条").arg(total);
     const QString waiting = m_fnWaiting ? m_fnWaiting() : QString();
     if (!waiting.isEmpty()) {
-        text += QStringLiteral("；") +
-                QString(waiting).replace(QLatin1Char('\n'), QStringLiteral("；"));
+        text += tr("；") + QString(waiting).replace(QLatin1Char('\n'), tr("；"));
     }
     m_labelCount->setText(text);
 }
@@ -175,9 +187,9 @@ void CArchiveWindow::OnDeleteSelected() {
     if (ids.empty()) {
         return;
     }
-    const QString question =
-        ids.size() == 1 ? QStringLiteral("确定要从档案中删除这条测量？")
-                        : QStringLiteral("确定要从档案中删除这 %1 条测量？").arg(ids.size());
+    const QString question = ids.size() == 1
+                                 ? tr("确定要从档案中删除这条测量？")
+                                 : tr("确定要从档案中删除这 %1 条测量？").arg(ids.size());
     if (ShowMessage(this, question, BoxButtons::YesNo) != BoxAnswer::Yes) {
         return;
     }
@@ -194,9 +206,8 @@ void CArchiveWindow::OnDeleteSelected() {
 bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     QString path = givenPath;
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"),
-                                            QStringLiteral("测量档案.csv"),
-                                            QStringLiteral("CSV 文件 (*.csv)"));
+        path = QFileDialog::getSaveFileName(this, tr("导出 CSV"), tr("测量档案.csv"),
+                                            tr("CSV 文件 (*.csv)"));
         if (path.isEmpty()) {
             return false;
         }
@@ -211,7 +222,7 @@ bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     const ArchiveStatus exported =
         ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path);
     if (!exported) {
-        ShowMessage(this, QStringLiteral("无法导出 %1：%2").arg(path, exported.ErrorText()));
+        ShowMessage(this, tr("无法导出 %1：%2").arg(path, exported.ErrorText()));
         return false;
     }
     return true;
@@ -221,8 +232,7 @@ void CArchiveWindow::OnTrend() {
     const QModelIndex current = m_pTable->currentIndex();
     const ArchiveEntry* e = current.isValid() ? m_pModel->EntryAt(current.row()) : nullptr;
     if (e == nullptr) {
-        ShowMessage(this,
-                    QStringLiteral("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
+        ShowMessage(this, tr("请先选择一条测量：趋势图显示它的地点或设备编号的历次测量。"));
         return;
     }
     // Like with like: the same test item as the measurement chosen.
@@ -232,20 +242,128 @@ void CArchiveWindow::OnTrend() {
         ArchiveFilter byLocation;
         byLocation.location = e->location;
         byLocation.testItem = e->testItem;
-        choices.emplace_back(QStringLiteral("地点 %1（%2）").arg(e->location, item), byLocation);
+        choices.emplace_back(tr("地点 %1（%2）").arg(e->location, item), byLocation);
     }
     if (!e->deviceNumber.isEmpty()) {
         ArchiveFilter byDevice;
         byDevice.deviceNumber = e->deviceNumber;
         byDevice.testItem = e->testItem;
-        choices.emplace_back(QStringLiteral("设备编号 %1（%2）").arg(e->deviceNumber, item),
-                             byDevice);
+        choices.emplace_back(tr("设备编号 %1（%2）").arg(e->deviceNumber, item), byDevice);
     }
     if (choices.empty()) {
-        ShowMessage(this, QStringLiteral("这条测量没有地点和设备编号。"));
+        ShowMessage(this, tr("这条测量没有地点和设备编号。"));
         return;
     }
     auto* chart = new CTrendChart(m_source, std::move(choices), this);
     chart->setAttribute(Qt::WA_DeleteOnClose);
     chart->show();
+}
+
+std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
+    std::vector<ArchiveEntry> entries;
+    const QModelIndexList rows = m_pTable->selectionModel()->selectedRows();
+    if (!rows.isEmpty()) {
+        // The selected rows are in the model already.
+        for (const QModelIndex& index : rows) {
+            if (const ArchiveEntry* e = m_pModel->EntryAt(index.row())) {
+                entries.push_back(*e);
+            }
+        }
+        return entries;
+    }
+    CArchive* pArchive = ArchiveOrTell();
+    if (pArchive == nullptr) {
+        return std::nullopt;
+    }
+    const ArchiveResult<qint64> counted = pArchive->Count(m_pModel->Filter());
+    if (!counted) {
+        ShowMessage(this, counted.ErrorText());
+        return std::nullopt;
+    }
+    const qint64 count = *counted;
+    if (count > kMaxReportRows) {
+        ShowMessage(this, tr("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
+                             "或选择要写进报告的测量。")
+                              .arg(count)
+                              .arg(kMaxReportRows));
+        return std::nullopt;
+    }
+    ArchiveResult<std::vector<ArchiveEntry>> fetched =
+        pArchive->Fetch(m_pModel->Filter(), {ArchiveSortKey::MeasuredAt, false}, 0, kMaxReportRows);
+    if (!fetched) {
+        ShowMessage(this, fetched.ErrorText());
+        return std::nullopt;
+    }
+    return std::move(*fetched);
+}
+
+void CArchiveWindow::OnReport() {
+    const std::optional<std::vector<ArchiveEntry>> entries = ReportEntries();
+    if (!entries) {
+        return;
+    }
+    if (entries->empty()) {
+        ShowMessage(this, tr("没有可以写进报告的测量：请选择测量，或改变查找条件。"));
+        return;
+    }
+    const bool selected = !m_pTable->selectionModel()->selectedRows().isEmpty();
+    CReportDialog dialog(static_cast<int>(entries->size()), selected,
+                         QString::fromStdString(LoadOrganisation(m_strSettingsFolder)), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    std::string why;
+    if (dialog.Organisation().toStdString() != LoadOrganisation(m_strSettingsFolder) &&
+        !SaveOrganisation(m_strSettingsFolder, dialog.Organisation().toStdString(), &why)) {
+        ShowMessage(this, tr("无法保存单位名称：%1").arg(QString::fromStdString(why)));
+    }
+    ReportOptions options;
+    options.organisation = dialog.Organisation();
+    options.limitOhms = dialog.Limit();
+    options.remark = dialog.Remark();
+    options.madeOn = QDate::currentDate();
+    options.program = QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                                  QCoreApplication::applicationVersion());
+
+    QString path;
+    if (!dialog.PrintChosen()) {
+        const bool odt = dialog.Format() == ReportFormat::Odt;
+        const QString suffix = odt ? QStringLiteral(".odt") : QStringLiteral(".pdf");
+        path = GetSaveFileName(this,
+                               {SuggestedReportName(*entries, suffix),
+                                odt ? tr("ODF 文本文档 (*.odt)") : tr("PDF 文档 (*.pdf)"), false});
+        if (path.isEmpty()) {
+            return;
+        }
+        if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
+            path += suffix;
+        }
+        if (QFileInfo::exists(path) && ShowMessage(this, tr("%1 已经存在。要替换它吗？").arg(path),
+                                                   BoxButtons::YesNo) != BoxAnswer::Yes) {
+            return;
+        }
+    }
+    const std::optional<std::string> number = TakeReportNumber(
+        m_strSettingsFolder,
+        QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString(), &why);
+    if (!number) {
+        ShowMessage(this, tr("无法记下报告编号：%1").arg(QString::fromStdString(why)));
+        return;
+    }
+    options.number = QString::fromStdString(*number);
+    const ReportDocument doc = BuildReport(*entries, options);
+    if (dialog.PrintChosen()) {
+        PrintReport(this, doc);
+        return;
+    }
+    // One report at a time: the button waits for the one being written.
+    m_btnReport->setEnabled(false);
+    QString error;
+    const ReportOutcome outcome = WriteReportInBackground(this, doc, dialog.Format(), path, &error);
+    m_btnReport->setEnabled(true);
+    if (outcome == ReportOutcome::Failed) {
+        ShowMessage(this, tr("无法生成报告 %1：%2").arg(path, error));
+    } else if (outcome == ReportOutcome::Written) {
+        OfferToOpen(this, path);
+    }
 }

@@ -1,13 +1,18 @@
 #pragma once
 // CArchiveWindow: 测量档案, the archive as a table: filtered by text and date range, sorted by
 // any column, a measurement opened into the console's panel, deleted after a question,
-// exported as CSV, and the trend of one location or device number.
+// exported as CSV, the trend of one location or device number, and a test report of the
+// selected measurements (or of all the filter finds) as PDF or ODT, or printed.
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "app/archive/ArchiveTableModel.h"
 #include "archive/Archive.h"
+
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -43,6 +48,7 @@ public:
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnExport = nullptr;
     QPushButton* m_btnTrend = nullptr;
+    QPushButton* m_btnReport = nullptr;
     QLabel* m_labelCount = nullptr;
 
 public slots:
@@ -53,6 +59,17 @@ public slots:
     // (asked for when empty). False on failure (told to the operator).
     bool OnExportCsv(const QString& path = {});
     void OnTrend();
+    // 生成报告...: asks for the report's details, then where to save it (or prints it), writes
+    // it and offers to open it.
+    void OnReport();
+
+public:
+    // The measurements of a report: the selected rows, or all the filter finds (in time order).
+    // No value (told to the operator) when the archive is away or they are too many.
+    std::optional<std::vector<ArchiveEntry>> ReportEntries();
+    // The folder of report.ini (the organisation and the report numbers); the settings
+    // folder unless set.
+    void SetSettingsFolder(const std::string& folder) { m_strSettingsFolder = folder; }
 
 signals:
     // The screen of a measurement to show in the console's panel.
@@ -64,6 +81,7 @@ private:
     CArchive* ArchiveOrTell();
 
     ArchiveSource m_source;
+    std::string m_strSettingsFolder;
     CArchiveTableModel* m_pModel = nullptr;
     QTableView* m_pTable = nullptr;
 };

@@ -110,24 +110,22 @@ void CHistoryDownload::OnFinished(const CMemoryDownload::Outcome& outcome) {
 }
 
 QString CHistoryDownload::SummaryText(const Summary& summary) {
-    QString text =
-        QStringLiteral("已下载 %1 条，%2 条无应答").arg(summary.downloaded).arg(summary.unanswered);
-    text += QStringLiteral("（其中新增 %1 条）").arg(summary.added);
+    QString text = tr("已下载 %1 条，%2 条无应答").arg(summary.downloaded).arg(summary.unanswered);
+    text += tr("（其中新增 %1 条）").arg(summary.added);
     if (summary.cancelled) {
-        text = QStringLiteral("下载已取消。") + text;
+        text = tr("下载已取消。") + text;
     }
     if (summary.notListed > 0) {
-        text += QStringLiteral("\n仪器的记录索引不完整：%1 条记录未列出，未能下载。")
-                    .arg(summary.notListed);
+        text += tr("\n仪器的记录索引不完整：%1 条记录未列出，未能下载。").arg(summary.notListed);
     }
     if (summary.indexDamaged) {
-        text += QStringLiteral("\n仪器的记录索引两次传输出错，请检查连接。");
+        text += tr("\n仪器的记录索引两次传输出错，请检查连接。");
     }
     if (summary.lineLost) {
-        text += QStringLiteral("\n与仪器的连接已断开。");
+        text += tr("\n与仪器的连接已断开。");
     }
     if (summary.storeFailed) {
-        text += QStringLiteral("\n记录无法存入档案，下载已停止。");
+        text += tr("\n记录无法存入档案，下载已停止。");
     }
     return text;
 }

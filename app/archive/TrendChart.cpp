@@ -1,40 +1,49 @@
 #include "app/archive/TrendChart.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
-#include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
-#include <QValueAxis>
-#include <cmath>
 
 #include "platform/MessageBox.h"
 
 namespace {
 constexpr int kMaxPoints = 20000;
-}
+
+// The chart's canvas: the trend drawn over the whole widget.
+class CTrendView : public QWidget {
+public:
+    CTrendView(const TrendData& data, QWidget* parent) : QWidget(parent), m_data(data) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMinimumSize(320, 200);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        DrawTrend(painter, QRectF(rect()), m_data, font());
+    }
+
+private:
+    const TrendData& m_data;
+};
+}  // namespace
 
 CTrendChart::CTrendChart(ArchiveSource source,
                          std::vector<std::pair<QString, ArchiveFilter>> choices, QWidget* parent)
     : QDialog(parent), m_source(std::move(source)), m_choices(std::move(choices)) {
-    setWindowTitle(QStringLiteral("趋势图"));
+    setWindowTitle(tr("趋势图"));
     resize(900, 560);
     m_comboChoice = new QComboBox(this);
     for (const auto& choice : m_choices) {
         m_comboChoice->addItem(choice.first);
     }
-    auto* btnExport = new QPushButton(QStringLiteral("导出图片..."), this);
-    auto* btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    m_pChart = new QChart();
-    m_pChart->setLocalizeNumbers(false);
-    m_pView = new QChartView(m_pChart, this);
-    m_pView->setRenderHint(QPainter::Antialiasing);
+    auto* btnExport = new QPushButton(tr("导出图片..."), this);
+    auto* btnClose = new QPushButton(tr("关闭"), this);
+    m_pView = new CTrendView(m_data, this);
 
     auto* top = new QHBoxLayout();
     top->addWidget(m_comboChoice, 1);
@@ -54,70 +63,18 @@ void CTrendChart::OnChoice(int index) {
     if (index < 0 || index >= static_cast<int>(m_choices.size())) {
         return;
     }
-    m_pChart->removeAllSeries();
-    for (QAbstractAxis* axis : m_pChart->axes()) {
-        m_pChart->removeAxis(axis);
-        delete axis;
-    }
-    auto* zx = new QLineSeries();
-    zx->setName(QStringLiteral("Zx (Ω)"));
-    auto* rx = new QLineSeries();
-    rx->setName(QStringLiteral("Rx (Ω)"));
+    const auto& [title, filter] = m_choices[static_cast<std::size_t>(index)];
     CArchive* pArchive = m_source();
     std::vector<ArchiveEntry> entries;
     if (pArchive != nullptr) {
         ArchiveResult<std::vector<ArchiveEntry>> fetched =
-            pArchive->Fetch(m_choices[static_cast<std::size_t>(index)].second,
-                            {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+            pArchive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
         if (fetched) {
             entries = std::move(*fetched);
         }
     }
-    double low = 0;
-    double high = 0;
-    QDateTime first;
-    QDateTime last;
-    m_nPoints = 0;
-    for (const ArchiveEntry& e : entries) {
-        if (!e.measuredAt.isValid() || !std::isfinite(e.zxOhms) || !std::isfinite(e.rxOhms)) {
-            continue;
-        }
-        const auto x = static_cast<double>(e.measuredAt.toMSecsSinceEpoch());
-        zx->append(x, e.zxOhms);
-        rx->append(x, e.rxOhms);
-        low = m_nPoints == 0 ? std::min(e.zxOhms, e.rxOhms) : std::min({low, e.zxOhms, e.rxOhms});
-        high = m_nPoints == 0 ? std::max(e.zxOhms, e.rxOhms) : std::max({high, e.zxOhms, e.rxOhms});
-        if (!first.isValid()) {
-            first = e.measuredAt;
-        }
-        last = e.measuredAt;
-        ++m_nPoints;
-    }
-    zx->setPointsVisible(true);
-    rx->setPointsVisible(true);
-    m_pChart->addSeries(zx);
-    m_pChart->addSeries(rx);
-    m_pChart->setTitle(m_choices[static_cast<std::size_t>(index)].first);
-
-    auto* axisX = new QDateTimeAxis();
-    axisX->setFormat(QStringLiteral("yyyy-MM-dd"));
-    axisX->setTitleText(QStringLiteral("测量日期"));
-    if (first.isValid()) {
-        // A single point still gets an axis that spans a day either side.
-        axisX->setRange(first.addDays(first == last ? -1 : 0), last.addDays(first == last ? 1 : 0));
-    }
-    auto* axisY = new QValueAxis();
-    axisY->setTitleText(QStringLiteral("阻抗 (Ω)"));
-    const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.1, 1.0);
-    // Impedances are not negative: the axis starts at zero rather than below it.
-    axisY->setRange(low >= 0 && low - margin < 0 ? 0 : low - margin, high + margin);
-    axisY->setLabelFormat(QStringLiteral("%.4g"));
-    m_pChart->addAxis(axisX, Qt::AlignBottom);
-    m_pChart->addAxis(axisY, Qt::AlignLeft);
-    for (QLineSeries* series : {zx, rx}) {
-        series->attachAxis(axisX);
-        series->attachAxis(axisY);
-    }
+    m_data = TrendOf(entries, title);
+    m_pView->update();
 }
 
 bool CTrendChart::SavePng(const QString& path) {
@@ -129,20 +86,19 @@ bool CTrendChart::SaveSvg(const QString& path) {
     generator.setFileName(path);
     generator.setSize(m_pView->size());
     generator.setViewBox(m_pView->rect());
-    generator.setTitle(m_pChart->title());
+    generator.setTitle(m_data.title);
     QPainter painter;
     if (!painter.begin(&generator)) {
         return false;
     }
-    m_pView->render(&painter);
+    DrawTrend(painter, QRectF(m_pView->rect()), m_data, m_pView->font());
     return painter.end();
 }
 
 void CTrendChart::OnExport() {
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出趋势图"), QString(),
-        QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+        this, tr("导出趋势图"), QString(), tr("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty()) {
         return;
     }
@@ -153,6 +109,6 @@ void CTrendChart::OnExport() {
         path += suffix;
     }
     if (!(svg ? SaveSvg(path) : SavePng(path))) {
-        ShowMessage(this, QStringLiteral("无法保存图片 %1").arg(path));
+        ShowMessage(this, tr("无法保存图片 %1").arg(path));
     }
 }

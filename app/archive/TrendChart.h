@@ -1,15 +1,15 @@
 #pragma once
-// CTrendChart: Zx and Rx of one location or one device number over time (Qt Charts), saved
-// as PNG or SVG. A rising grid impedance over the years is how corrosion shows.
+// CTrendChart: Zx and Rx (ρ for resistivity runs) of one location or one device number over
+// time, drawn by the report's trend plot and saved as PNG or SVG. A rising grid impedance
+// over the years is how corrosion shows.
 
 #include <QDialog>
 #include <vector>
 
 #include "app/archive/ArchiveTableModel.h"
 #include "archive/Archive.h"
+#include "report/TrendPlot.h"
 
-class QChart;
-class QChartView;
 class QComboBox;
 
 class CTrendChart : public QDialog {
@@ -19,9 +19,9 @@ public:
     CTrendChart(ArchiveSource source, std::vector<std::pair<QString, ArchiveFilter>> choices,
                 QWidget* parent = nullptr);
 
-    // Points of the series now shown (Zx and Rx).
-    int PointCount() const { return m_nPoints; }
-    QChart* Chart() const { return m_pChart; }
+    // Points of the series now shown (Zx and Rx, or ρ).
+    int PointCount() const { return m_data.PointCount(); }
+    const TrendData& Data() const { return m_data; }
 
     bool SavePng(const QString& path);
     bool SaveSvg(const QString& path);
@@ -34,7 +34,6 @@ private:
     ArchiveSource m_source;
     std::vector<std::pair<QString, ArchiveFilter>> m_choices;
     QComboBox* m_comboChoice = nullptr;
-    QChart* m_pChart = nullptr;
-    QChartView* m_pView = nullptr;
-    int m_nPoints = 0;
+    QWidget* m_pView = nullptr;
+    TrendData m_data;
 };

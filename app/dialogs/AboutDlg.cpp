@@ -10,15 +10,17 @@ namespace {
 constexpr DlgItem kAboutItems[] = {
     {0, DlgItemKind::Icon, 11, 17, 20, 20, "quorix.svg"},
     {0, DlgItemKind::Static, 40, 10, 130, 8, ""},
-    {0, DlgItemKind::Static, 40, 25, 130, 8, "接地网接地阻抗测试仪上位机"},
-    {IDOK, DlgItemKind::DefPushButton, 178, 7, 50, 16, "确定"},
+    {0, DlgItemKind::Static, 40, 25, 130, 8,
+     QT_TRANSLATE_NOOP("CAboutDlg", "接地网接地阻抗测试仪上位机")},
+    {IDOK, DlgItemKind::DefPushButton, 178, 7, 50, 16, QT_TRANSLATE_NOOP("CAboutDlg", "确定")},
     {0, DlgItemKind::Static, 40, 40, 188, 24, ""},
 };
-constexpr DlgTemplate kAboutDlg = {IDD_ABOUTBOX, "关于 vurarerizi", 9, 235, 70, kAboutItems};
+constexpr DlgTemplate kAboutDlg = {
+    IDD_ABOUTBOX, QT_TRANSLATE_NOOP("CAboutDlg", "关于 vurarerizi"), 9, 235, 70, kAboutItems};
 }  // namespace
 
 QString AboutVersionText() {
-    return QStringLiteral("vurarerizi %1 版").arg(QStringLiteral(QUORIX_VERSION));
+    return CAboutDlg::tr("vurarerizi %1 版").arg(QStringLiteral(QUORIX_VERSION));
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent, const QString& strSettingsFile) : QDialog(parent) {
@@ -27,6 +29,5 @@ CAboutDlg::CAboutDlg(QWidget* parent, const QString& strSettingsFile) : QDialog(
     auto* settings = static_cast<QLabel*>(items[4]);
     settings->setWordWrap(true);
     settings->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    settings->setText(strSettingsFile.isEmpty() ? QString()
-                                                : QStringLiteral("设置文件：") + strSettingsFile);
+    settings->setText(strSettingsFile.isEmpty() ? QString() : tr("设置文件：") + strSettingsFile);
 }

@@ -16,15 +16,16 @@
 namespace {
 // Both lists only offer their entries: a typed text would be ignored silently.
 constexpr DlgItem kComDlgItems[] = {
-    {IDOK, DlgItemKind::DefPushButton, 56, 149, 50, 14, "确定"},
-    {IDCANCEL, DlgItemKind::PushButton, 159, 149, 50, 14, "取消"},
-    {0, DlgItemKind::GroupBox, 41, 25, 188, 106, "通讯设置"},
-    {0, DlgItemKind::Static, 73, 63, 25, 8, "串\u3000口"},
-    {0, DlgItemKind::Static, 73, 93, 25, 8, "波特率"},
+    {IDOK, DlgItemKind::DefPushButton, 56, 149, 50, 14, QT_TRANSLATE_NOOP("CComDlg", "确定")},
+    {IDCANCEL, DlgItemKind::PushButton, 159, 149, 50, 14, QT_TRANSLATE_NOOP("CComDlg", "取消")},
+    {0, DlgItemKind::GroupBox, 41, 25, 188, 106, QT_TRANSLATE_NOOP("CComDlg", "通讯设置")},
+    {0, DlgItemKind::Static, 73, 63, 25, 8, QT_TRANSLATE_NOOP("CComDlg", "串\u3000口")},
+    {0, DlgItemKind::Static, 73, 93, 25, 8, QT_TRANSLATE_NOOP("CComDlg", "波特率")},
     {IDC_COMBO_PORT, DlgItemKind::DropDownList, 130, 60, 71, 95, ""},
     {IDC_COMBO_BAUD, DlgItemKind::DropDownList, 129, 92, 71, 107, ""},
 };
-constexpr DlgTemplate kComDlg = {IDD_COMDLG, "通讯设置", 9, 273, 180, kComDlgItems};
+constexpr DlgTemplate kComDlg = {IDD_COMDLG,  QT_TRANSLATE_NOOP("CComDlg", "通讯设置"), 9, 273, 180,
+                                 kComDlgItems};
 
 constexpr int kPortEntries = 20;
 constexpr const char* kBaudEntries[] = {"300",   "600",    "1200",  "2400",  "4800",
@@ -112,7 +113,7 @@ void CComDlg::OnClickedOK() {
         PortChoice& choice = m_choices[static_cast<size_t>(choiceIndex.toInt())];
         if (choice.bNeedsLink) {
             if (int err = LinkPort(nPort, choice.device.strStable); err != 0) {
-                ShowMessage(this, QStringLiteral("无法在端口文件夹 %1 中为COM%2建立链接（%3）")
+                ShowMessage(this, tr("无法在端口文件夹 %1 中为COM%2建立链接（%3）")
                                       .arg(QString::fromStdString(PortsDirectory()))
                                       .arg(nPort)
                                       .arg(QString::fromLocal8Bit(std::strerror(err))));
@@ -126,7 +127,7 @@ void CComDlg::OnClickedOK() {
     g_pDeviceLink->OpenPort(nPort, nBaud);
     if (!g_pDeviceLink->IsPortOpen()) {
         if (!m_pFrame->ReportPortInUse(nPort)) {
-            ShowMessage(this, QStringLiteral("串口打开失败"));
+            ShowMessage(this, tr("串口打开失败"));
         }
         return;
     }
@@ -136,7 +137,7 @@ void CComDlg::OnClickedOK() {
     if (!SavePortSettings(m_pFrame->GetAppDir(), nPort, nBaud, &strError)) {
         // The port is open; the operator may retry the write with OK or keep the old file
         // with Cancel.
-        ShowMessage(this, QStringLiteral("端口设置无法保存到 %1（%2）")
+        ShowMessage(this, tr("端口设置无法保存到 %1（%2）")
                               .arg(QString::fromStdString(SettingsFilePath(m_pFrame->GetAppDir())),
                                    QString::fromStdString(strError)));
         return;

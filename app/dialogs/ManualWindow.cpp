@@ -33,7 +33,7 @@ bool CManualWindow::Load(const QString& strPath) {
     m_pBrowser->document()->setBaseUrl(QUrl::fromLocalFile(strPath));
     m_pBrowser->setHtml(QString::fromUtf8(file.readAll()));
     const QString title = m_pBrowser->documentTitle();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("帮助") : title);
+    setWindowTitle(title.isEmpty() ? tr("帮助") : title);
     return true;
 }
 

@@ -34,8 +34,10 @@ fail() { echo "settings-location: $*" >&2; exit 1; }
 run() {  # run FOLDER ARGS...
     local folder=$1
     shift
+    # The language of the texts below (Chinese) goes through with the test's LANGUAGE.
     exec env -i -C "$work" PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
-        QUORIX_PORTS_DIR="$work/ports" "${as_user[@]}" "$work/$folder/quorix" "$@"
+        LANGUAGE="${LANGUAGE:-zh_CN}" QUORIX_PORTS_DIR="$work/ports" "${as_user[@]}" \
+        "$work/$folder/quorix" "$@"
 }
 
 # One start with the debug log into $work/log, ended once it has tried its port (the program

@@ -256,6 +256,45 @@ TEST(CliCommands, MeasureTextIsTheResultScreenAndCsvOneRow) {
     EXPECT_NE(row.find(",Site A,QX000001,Tester 1,电压桩,3,"), std::string::npos) << row;
 }
 
+// The screens, item names and CSV header follow the language of the user interface
+// (LANGUAGE=en here); quorix-cli's own messages and its JSON keys are English in either.
+TEST(CliLanguage, ScreensAndCsvInEnglish) {
+    CSimProcess sim(61, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    CliRun english;
+    english.env = {{"LANGUAGE", "en"}};
+    const CliResult text = sim.Run({"measure", "--current", "1", "--freq", "50Hz"}, english);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("     Impedance/1A/Single\n\n         Rx=", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("\n         f1=50.00Hz\n         f2=50.00Hz\n\n    20"),
+              std::string::npos)
+        << text.out;
+
+    const CliResult info = sim.Run({"info"}, english);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("item:          impedance (Impedance)\n"), std::string::npos)
+        << info.out;
+
+    // The machine's keys and the instrument's own name stay as they are.
+    const CliResult json = sim.Run({"--json", "info"}, english);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"item\":\"impedance\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"item_name\":\"接地阻抗\""), std::string::npos) << json.out;
+
+    const CliResult csv = sim.Run({"--csv", "measure", "--item", "voltage-stake"}, english);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+              "\xEF\xBB\xBF"
+              "Date,Location,Device number,Tester,Test item,Test current(A),Zx(Ω),"
+              "Rx(Ω),Vx(V),ρ(Ωm),Ix(A),φ(°),f1(Hz),f2(Hz),Source,Instrument record,PC time(UTC)");
+    EXPECT_NE(csv.out.find(",Site A,QX000001,Tester 1,Voltage stake,3,"), std::string::npos)
+        << csv.out;
+
+    const CliResult usage = sim.Run({"records", "get"}, english);
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.rfind("quorix-cli: ", 0), 0u) << usage.err;
+}
+
 TEST(CliCommands, RecordsListGetDeleteClear) {
     CSimProcess sim(36, {"--instant", "--records", "3"});
     ASSERT_TRUE(sim.IsReady());

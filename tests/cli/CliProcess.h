@@ -102,6 +102,9 @@ inline CliResult RunCli(const CliRun& run) {
         close(errPipe[0]);
         setenv("QUORIX_PORTS_DIR", run.portsDir.c_str(), 1);
         unsetenv("QUORIX_ARCHIVE");
+        // The screens in Chinese, the language of the texts, whatever the machine's locale;
+        // a test of the English texts says LANGUAGE=en in run.env.
+        setenv("LANGUAGE", "zh_CN", 1);
         for (const auto& [name, value] : run.env) {
             setenv(name.c_str(), value.c_str(), 1);
         }

@@ -182,6 +182,9 @@ TEST_F(SimExeTest, RefusesBadOptionsWithAMessage) {
         {"--com", "3", "--corrupt", "zap"},
         {"--com", "3", "--silent", "xyz"},
         {"--com", "3", "--records", "101"},
+        {"--com", "3", "--site", "北郊"},
+        {"--com", "3", "--site", "NINECHARS"},
+        {"--com", "3", "--site"},
     };
     for (const auto& args : cases) {
         CSimProcess proc(args, m_dir);
@@ -210,9 +213,9 @@ TEST_F(SimExeTest, HelpNamesEveryOption) {
     CSimProcess proc({"--help"}, m_dir);
     const Outcome o = proc.Finish(10s);
     EXPECT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0);
-    for (const char* option : {"--com", "--instant", "--records", "--verbose", "--garbage",
-                               "--corrupt", "--fail-measurement", "--fail-power", "--power-error",
-                               "--silent", "--hangup", "--help"}) {
+    for (const char* option : {"--com", "--instant", "--records", "--site", "--verbose",
+                               "--garbage", "--corrupt", "--fail-measurement", "--fail-power",
+                               "--power-error", "--silent", "--hangup", "--help"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <set>
 #include <thread>
 
 #include "sim/Simulator.h"
@@ -461,6 +462,34 @@ TEST_F(SimulatorTest, PacedRunTakesSecondsAndCanBeStopped) {
     const auto stopAt = std::chrono::steady_clock::now();
     m_sim->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 5s);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatorSamples, RecordsOfNamedSitesTakeTurnsAndEachSiteHasEveryItem) {
+    CInstrument instrument(sim::InstrumentOptions{true, 1, sim::LocalClock});
+    instrument.FillSampleRecords(30, {"BEIJIAO", "XISHAN"});
+    ASSERT_EQ(instrument.m_records.size(), 30u);
+    const std::array<uint8_t, 8> beijiao = sim::MemoCodes("BEIJIAO");
+    const std::array<uint8_t, 8> xishan = sim::MemoCodes("XISHAN");
+    const std::array<uint8_t, 8> device1 = sim::MemoCodes("QX000001");
+    const std::array<uint8_t, 8> device2 = sim::MemoCodes("QX000002");
+    std::array<std::set<uint8_t>, 2> items;
+    for (std::size_t i = 0; i < 30; ++i) {
+        const sim::Record& r = instrument.m_records[i];
+        const bool first = i % 2 == 0;
+        EXPECT_TRUE(
+            std::equal(r.memos.begin() + 16, r.memos.end(), (first ? beijiao : xishan).begin()))
+            << i;
+        EXPECT_TRUE(
+            std::equal(r.memos.begin(), r.memos.begin() + 8, (first ? device1 : device2).begin()))
+            << i;
+        items[first ? 0 : 1].insert(r.item);
+    }
+    EXPECT_EQ(items[0], (std::set<uint8_t>{1, 3, 4, 5}));
+    EXPECT_EQ(items[1], (std::set<uint8_t>{1, 3, 4, 5}));
 }
 
 }  // namespace
