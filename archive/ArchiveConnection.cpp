@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -137,15 +138,30 @@ ArchiveStatus ConfigureSqlite(QSqlDatabase& db, const QString& target) {
     return {};
 }
 
+constexpr int kWalAttempts = 50;
+
 // Write-ahead log: a killed program leaves every committed transaction readable; NORMAL
 // synchronisation is safe against that (not against a power cut of the last commits) and
 // keeps single inserts fast.
 ArchiveStatus SetUpSqlite(const QSqlDatabase& db) {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next() ||
-        q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0) {
+    // A new file is switched to the log while no other program holds it; programs opening it
+    // at the same moment wait for each other a while (the switch does not use the busy
+    // time-out).
+    const auto walOn = [&q] {
+        return q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next() &&
+               q.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+    };
+    bool wal = walOn();
+    for (int attempt = 0; !wal && attempt < kWalAttempts; ++attempt) {
+        q.finish();
+        QThread::msleep(100);
+        wal = walOn();
+    }
+    if (!wal) {
         return Failure(QCoreApplication::translate("CArchive", "无法启用预写日志"), q.lastError());
     }
+    q.finish();
     // A larger page cache (up to 32 MB, taken as used) keeps the value index of a big
     // archive in memory while a download writes.
     if (!q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
