@@ -4,13 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "settings/AtomicFile.h"
 #include "settings/PortSettings.h"
 #include "settings/SettingsFolder.h"
+#include "settings/SettingsLines.h"
 #include "settings/SystemError.h"
 #include "settings/Translate.h"
 
@@ -20,18 +20,6 @@ constexpr const char* kServerKey = "server=";
 
 std::string SettingsFile(const std::string& strAppDir) {
     return ArchiveFolder(strAppDir) + "/archive.ini";
-}
-
-std::vector<std::string> ReadLines(const std::string& strPath) {
-    std::vector<std::string> lines;
-    std::ifstream file(strPath, std::ios::binary);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 bool IsSection(const std::string& line) {
@@ -112,7 +100,7 @@ bool HasPassword(const std::string& strUrl) {
 
 std::string LoadArchiveServer(const std::string& strAppDir) {
     bool general = true;  // keys before any section header belong to [General]
-    for (const std::string& line : ReadLines(SettingsFile(strAppDir))) {
+    for (const std::string& line : ReadSettingsLines(SettingsFile(strAppDir))) {
         if (IsSection(line)) {
             general = line == "[General]";
         } else if (general && line.starts_with(kServerKey)) {
@@ -149,7 +137,7 @@ bool SaveArchiveServer(const std::string& strAppDir, const std::string& strUrl,
         }
         written = true;
     };
-    for (const std::string& line : ReadLines(SettingsFile(strAppDir))) {
+    for (const std::string& line : ReadSettingsLines(SettingsFile(strAppDir))) {
         if (IsSection(line)) {
             if (general) {
                 writeServer();

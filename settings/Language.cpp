@@ -1,9 +1,9 @@
 #include "settings/Language.h"
 
 #include <cstdlib>
-#include <fstream>
 
 #include "settings/AtomicFile.h"
+#include "settings/SettingsLines.h"
 
 namespace {
 constexpr std::string_view kLanguageKey = "language=";
@@ -44,11 +44,7 @@ std::string LanguageFilePath(const std::string& strAppDir) {
 }
 
 std::optional<UiLanguage> LoadLanguage(const std::string& strAppDir) {
-    std::ifstream file(LanguageFilePath(strAppDir), std::ios::binary);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
+    for (const std::string& line : ReadSettingsLines(LanguageFilePath(strAppDir))) {
         if (line.starts_with(kLanguageKey)) {
             return ParseLanguage(std::string_view(line).substr(kLanguageKey.size()));
         }

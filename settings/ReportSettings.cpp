@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "settings/AtomicFile.h"
 #include "settings/SettingsFolder.h"
+#include "settings/SettingsLines.h"
 #include "settings/SystemError.h"
 
 namespace {
@@ -22,18 +22,6 @@ constexpr std::string_view kSequenceKey = "sequence=";
 
 std::string Folder(const std::string& strFolder) {
     return strFolder.empty() || strFolder.back() == '/' ? strFolder : strFolder + "/";
-}
-
-std::vector<std::string> ReadLines(const std::string& strPath) {
-    std::vector<std::string> lines;
-    std::ifstream file(strPath, std::ios::binary);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::string ValueOf(const std::vector<std::string>& lines, std::string_view key) {
@@ -87,7 +75,7 @@ std::string ReportSettingsPath(const std::string& strFolder) {
 }
 
 std::string LoadOrganisation(const std::string& strFolder) {
-    return ValueOf(ReadLines(ReportSettingsPath(strFolder)), kOrganisationKey);
+    return ValueOf(ReadSettingsLines(ReportSettingsPath(strFolder)), kOrganisationKey);
 }
 
 bool SaveOrganisation(const std::string& strFolder, const std::string& strOrganisation,
@@ -102,8 +90,8 @@ bool SaveOrganisation(const std::string& strFolder, const std::string& strOrgani
         return Fail(errno, strError);
     }
     const std::string path = ReportSettingsPath(strFolder);
-    return WriteFileAtomically(path, WithValues(ReadLines(path), {{kOrganisationKey, oneLine}}),
-                               0600, strError);
+    return WriteFileAtomically(
+        path, WithValues(ReadSettingsLines(path), {{kOrganisationKey, oneLine}}), 0600, strError);
 }
 
 std::optional<std::string> TakeReportNumber(const std::string& strFolder, const std::string& strDay,
@@ -129,7 +117,7 @@ std::optional<std::string> TakeReportNumber(const std::string& strFolder, const 
         }
     }
     const std::string path = ReportSettingsPath(strFolder);
-    const std::vector<std::string> lines = ReadLines(path);
+    const std::vector<std::string> lines = ReadSettingsLines(path);
     int sequence = 0;
     if (ValueOf(lines, kDayKey) == strDay) {
         const std::string text = ValueOf(lines, kSequenceKey);
