@@ -65,11 +65,10 @@ void CQuorixApp::OpenArchive() {
     // its archive.
     QStringList notices;
     pKeeper->m_fnNotice = [&notices](const QString& text) { notices << text; };
-    QString error;
-    if (!pKeeper->Open(&error)) {
+    if (const ArchiveStatus opened = pKeeper->Open(); !opened) {
         ShowMessage(m_pMainWnd.get(), QCoreApplication::translate(
                                           "CQuorixApp", "测量档案无法打开，本次测量不会存档：\n%1")
-                                          .arg(error));
+                                          .arg(opened.ErrorText()));
         return;
     }
     m_pMainWnd->SetArchive(std::move(pKeeper));

@@ -7,10 +7,10 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "archive/ArchiveEntry.h"
+#include "archive/ArchiveResult.h"
 
 class QSqlDatabase;
 
@@ -52,14 +52,15 @@ struct ArchiveSort {
     bool descending = true;
 };
 
-enum class InsertOutcome { Added, Duplicate, Failed };
+// What storing one entry did: an entry already there (a record read twice) is not stored
+// again.
+enum class InsertOutcome { Added, Duplicate };
 
 class CArchive {
 public:
     // Opens the archive named by target: a postgresql:// (or postgres://) URL, or the path of
-    // an SQLite file (created with its folder when missing). No archive and a message on
-    // failure.
-    static std::unique_ptr<CArchive> Open(const QString& target, QString* pError);
+    // an SQLite file (created with its folder when missing), and brings its schema up to date.
+    static ArchiveResult<std::unique_ptr<CArchive>> Open(const QString& target);
     ~CArchive();
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
@@ -67,48 +68,44 @@ public:
     ArchiveEngine Engine() const { return m_engine; }
     const QString& Target() const { return m_target; }
     // The schema version the archive is at.
-    int SchemaVersion() const;
-    // The message of the last failure.
-    const QString& LastError() const { return m_strError; }
+    ArchiveResult<int> SchemaVersion() const;
     // False once the connection is found broken (a server gone away).
     bool IsUsable() const;
 
     // Stores one entry (its id is set when added).
-    InsertOutcome Insert(ArchiveEntry& entry);
-    // Stores entries in one transaction: all or none; duplicates are skipped. The number added,
-    // or no value on failure.
-    std::optional<int> InsertAll(std::vector<ArchiveEntry>& entries);
+    ArchiveResult<InsertOutcome> Insert(ArchiveEntry& entry);
+    // Stores entries in one transaction: all or none; duplicates are skipped. The number
+    // added.
+    ArchiveResult<int> InsertAll(std::vector<ArchiveEntry>& entries);
     // Deletes the entries with these ids, in one transaction.
-    bool Remove(const std::vector<qint64>& ids);
+    ArchiveStatus Remove(const std::vector<qint64>& ids);
 
-    // Entries matching the filter in the given order, limit rows from offset. *pOk (when
-    // given) tells a failure from an empty page.
-    std::vector<ArchiveEntry> Fetch(const ArchiveFilter& filter, const ArchiveSort& sort,
-                                    int offset, int limit, bool* pOk = nullptr);
-    std::optional<ArchiveEntry> FetchOne(qint64 id);
-    // Number of entries matching the filter (-1 on failure).
-    qint64 Count(const ArchiveFilter& filter = {});
+    // Entries matching the filter in the given order, limit rows from offset.
+    ArchiveResult<std::vector<ArchiveEntry>> Fetch(const ArchiveFilter& filter,
+                                                   const ArchiveSort& sort, int offset, int limit);
+    // The entry with this id (ArchiveFault::NotFound when there is none).
+    ArchiveResult<ArchiveEntry> FetchOne(qint64 id);
+    // Number of entries matching the filter.
+    ArchiveResult<qint64> Count(const ArchiveFilter& filter = {});
 
-    // Runs SQLite's integrity check; "ok" when sound (PostgreSQL: always "ok").
-    QString IntegrityCheck();
+    // Runs SQLite's integrity check: "ok" when sound (PostgreSQL: always "ok"), else what it
+    // found.
+    ArchiveResult<QString> IntegrityCheck();
 
     // The Qt SQL connection name (for tests and tools that run their own statements).
     const QString& ConnectionName() const { return m_strConnection; }
 
 private:
     CArchive(ArchiveEngine engine, QString target, QString connection);
-    bool Migrate();
-    // Moves the rows of a version 2 archive into the tables of version 3.
-    bool MoveVersion2Rows(QSqlDatabase& db, QString* pError);
-    bool Fail(const QString& what, const QString& detail);
 
     ArchiveEngine m_engine;
     QString m_target;
     QString m_strConnection;
-    QString m_strError;
 };
 
 // The archive file in a folder: <folder>/archive.sqlite.
 QString ArchiveFileIn(const QString& folder);
 // True for a postgresql:// or postgres:// target.
 bool IsPostgresTarget(const QString& target);
+// The target as it may be printed or shown: a server's URL without its password.
+QString ShownArchiveTarget(const QString& target);

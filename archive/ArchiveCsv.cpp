@@ -7,11 +7,23 @@
 #include <cmath>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveFailure.h"
 #include "settings/UserFile.h"
 
 namespace {
 
 constexpr int kChunk = 1000;
+
+// A text a spreadsheet program would take for a formula (=, +, -, @, or a tab or carriage
+// return before one) starts with an apostrophe, so that it shows as the text it is. Another
+// client of a shared server may have written it.
+QString Inert(const QString& text) {
+    static const QString kStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && kStarts.contains(text.front())) {
+        return QLatin1Char('\'') + text;
+    }
+    return text;
+}
 
 QByteArray Field(const QString& text) {
     QByteArray bytes = text.toUtf8();
@@ -68,9 +80,9 @@ QByteArray CsvHeader() {
 QByteArray CsvRow(const ArchiveEntry& e) {
     const QStringList fields = {
         IsoTime(e.measuredAt, false),
-        e.location,
-        e.deviceNumber,
-        e.tester,
+        Inert(e.location),
+        Inert(e.deviceNumber),
+        Inert(e.tester),
         TestItemText(e),
         QString::number(e.CurrentAmperes()),
         CsvNumber(e.zxOhms),
@@ -97,31 +109,30 @@ QByteArray CsvRow(const ArchiveEntry& e) {
     return line;
 }
 
-bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
-               const std::vector<qint64>& ids, const QString& path, QString* pError) {
+ArchiveStatus ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
+                        const std::vector<qint64>& ids, const QString& path) {
     // Gathered first, then written through the one writer of files the user names.
     QByteArray csv = CsvHeader();
     if (!ids.empty()) {
         for (qint64 id : ids) {
-            if (const std::optional<ArchiveEntry> e = archive.FetchOne(id)) {
+            const ArchiveResult<ArchiveEntry> e = archive.FetchOne(id);
+            if (e) {
                 csv += CsvRow(*e);
+            } else if (e.Fault() != ArchiveFault::NotFound) {
+                return e.Error();
             }
         }
     } else {
         for (int offset = 0;; offset += kChunk) {
-            bool ok = false;
-            const std::vector<ArchiveEntry> chunk =
-                archive.Fetch(filter, sort, offset, kChunk, &ok);
-            if (!ok) {
-                if (pError != nullptr) {
-                    *pError = archive.LastError();
-                }
-                return false;
+            const ArchiveResult<std::vector<ArchiveEntry>> chunk =
+                archive.Fetch(filter, sort, offset, kChunk);
+            if (!chunk) {
+                return chunk.Error();
             }
-            for (const ArchiveEntry& e : chunk) {
+            for (const ArchiveEntry& e : *chunk) {
                 csv += CsvRow(e);
             }
-            if (static_cast<int>(chunk.size()) < kChunk) {
+            if (static_cast<int>(chunk->size()) < kChunk) {
                 break;
             }
         }
@@ -130,10 +141,7 @@ bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort
         WriteUserFile(QFile::encodeName(path).toStdString(),
                       std::string_view(csv.constData(), static_cast<size_t>(csv.size())));
     if (!written) {
-        if (pError != nullptr) {
-            *pError = QString::fromStdString(UserFileProblemText(written));
-        }
-        return false;
+        return Failure(QString::fromStdString(UserFileProblemText(written)));
     }
-    return true;
+    return {};
 }

@@ -2,12 +2,14 @@
 // Measurements as CSV for spreadsheet programs: UTF-8 with a byte-order mark (so that the
 // Chinese texts show), a header naming each column with its unit, ISO 8601 dates, numbers
 // at full precision with a point as decimal separator whatever the locale, CR LF line ends.
+// A text that a spreadsheet would run as a formula is written with a leading apostrophe.
 
 #include <QByteArray>
 #include <QString>
 #include <vector>
 
 #include "archive/ArchiveEntry.h"
+#include "archive/ArchiveResult.h"
 
 class CArchive;
 struct ArchiveFilter;
@@ -24,7 +26,7 @@ QByteArray CsvRow(const ArchiveEntry& entry);
 QString CsvNumber(double value);
 
 // Writes the entries with these ids (all entries of the filter when ids is empty) to the
-// file the user named (see settings/UserFile.h), in the given order. False with a message on
-// failure; a file is never left half written (written beside and renamed).
-bool ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
-               const std::vector<qint64>& ids, const QString& path, QString* pError);
+// file the user named (see settings/UserFile.h), in the given order; an id no longer in the
+// archive is left out. A file is never left half written (written beside and renamed).
+ArchiveStatus ExportCsv(CArchive& archive, const ArchiveFilter& filter, const ArchiveSort& sort,
+                        const std::vector<qint64>& ids, const QString& path);

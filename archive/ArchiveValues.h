@@ -1,9 +1,9 @@
 #pragma once
-// How the archive stores a measured value in few bytes and losslessly. The instrument sends
-// single floats: a value that is one is stored as a 32-bit integer key (4 bytes in an
-// SQLite file instead of 8) whose integer order is the order of the values, so the column
-// sorts as the values do. A value that is not a single float keeps the key of its nearest
-// float for sorting, and the row keeps its exact values in a short text beside.
+// How schema version 3 stored a measured value in few bytes: a value that is a single float
+// as a 32-bit integer key whose integer order is the order of the values, and a row with a
+// value that is not a single float with its exact values in a short text beside. Version 4
+// stores plain doubles; the program reads this layout when it brings an archive of version
+// 3 up to date.
 
 #include <QString>
 #include <QVariant>

@@ -1,8 +1,11 @@
 // bench_archive [--count N] [--archive TARGET]: the measurement archive with N measurements
 // (100,000 by default) in a fresh SQLite file, or in the archive TARGET given (a
 // postgresql:// URL; its measurement table is emptied first). Prints the insert rate in one
-// transaction, the size per measurement (and per table and index), and the time of what the archive
-// window does when it opens and filters: count the matches and fetch the first page of 200 rows.
+// transaction (by the clock and by the process's own CPU time: other programs on a loaded
+// machine slow the first), the size per measurement (and per table and index), the time to
+// open the archive and show the window's first page, and the time of what the archive window
+// does when it filters or sorts: fetch the first page of 200 rows, and count the matches
+// (which the window does in the background).
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,11 +13,20 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "archive/Archive.h"
+
+#ifdef QUORIX_BENCH_WINDOW
+#include <QApplication>
+
+#include "app/archive/ArchiveWindow.h"
+#endif
 
 namespace {
 
@@ -69,10 +81,10 @@ QueryTimes WindowQueries(CArchive& archive, const ArchiveFilter& filter) {
     for (int i = 0; i < kRepeats; ++i) {
         QElapsedTimer timer;
         timer.start();
-        t.rows = archive.Fetch(filter, {}, 0, kPage).size();
+        t.rows = archive.Fetch(filter, {}, 0, kPage)->size();
         t.pageMs = std::min(t.pageMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
         timer.start();
-        t.count = archive.Count(filter);
+        t.count = *archive.Count(filter);
         t.countMs = std::min(t.countMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     return t;
@@ -85,8 +97,37 @@ void Report(const char* name, const QueryTimes& t) {
 
 }  // namespace
 
+#ifdef QUORIX_BENCH_WINDOW
+// Opening the archive window on it (on Qt's offscreen platform): built, shown with its first
+// page, the count left to its thread.
+double WindowOpenMs(CArchive& archive) {
+    double best = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            CArchiveWindow window(&archive);
+            window.show();
+            QCoreApplication::processEvents();
+            best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            // The count of the window's thread ends before the next window.
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCoreApplication::processEvents();
+    }
+    return best;
+}
+#endif
+
 int main(int argc, char* argv[]) {
+#ifdef QUORIX_BENCH_WINDOW
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     int count = 100000;
     QString target;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -102,12 +143,12 @@ int main(int argc, char* argv[]) {
     if (sqlite) {
         target = ArchiveFileIn(dir.path());
     }
-    QString error;
-    auto archive = CArchive::Open(target, &error);
-    if (!archive) {
-        std::fprintf(stderr, "bench_archive: %s\n", error.toLocal8Bit().constData());
+    ArchiveResult<std::unique_ptr<CArchive>> opened = CArchive::Open(target);
+    if (!opened) {
+        std::fprintf(stderr, "bench_archive: %s\n", opened.ErrorText().toLocal8Bit().constData());
         return 1;
     }
+    std::unique_ptr<CArchive> archive = std::move(*opened);
     if (!sqlite) {
         QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
         q.exec(QStringLiteral("DELETE FROM measurement"));
@@ -125,16 +166,19 @@ int main(int argc, char* argv[]) {
     }
     QElapsedTimer timer;
     timer.start();
+    const std::clock_t cpuStart = std::clock();
     const auto added = archive->InsertAll(entries);
     const double insertSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    if (!added || *added != count) {
+    const double insertCpuSeconds =
+        static_cast<double>(std::clock() - cpuStart) / static_cast<double>(CLOCKS_PER_SEC);
+    if (added != count) {
         std::fprintf(stderr, "bench_archive: insert failed: %s\n",
-                     archive->LastError().toLocal8Bit().constData());
+                     added.ErrorText().toLocal8Bit().constData());
         return 1;
     }
     std::printf("engine: %s, %d measurements\n", sqlite ? "SQLite" : "PostgreSQL", count);
-    std::printf("insert, one transaction: %.0f measurements/s (%.2f s)\n", count / insertSeconds,
-                insertSeconds);
+    std::printf("insert, one transaction: %.0f measurements/s (%.2f s); by CPU time %.0f/s\n",
+                count / insertSeconds, insertSeconds, count / insertCpuSeconds);
     if (sqlite) {
         QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
         q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -155,6 +199,35 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    if (!sqlite) {
+        QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
+        // A server analyses a table that grew on its own (autovacuum), a moment later; the
+        // figures below are of the archive as it stands then.
+        q.exec(QStringLiteral("ANALYZE measurement"));
+        if (q.exec(QStringLiteral("SELECT pg_total_relation_size('measurement')")) && q.next()) {
+            std::printf("table with its indexes: %.1f bytes per measurement\n",
+                        q.value(0).toDouble() / count);
+        }
+    }
+    // What opening the archive window costs: the archive opened (its version read) and the
+    // first page fetched; the count follows in the background.
+    archive.reset();
+    double openMs = 1e9;
+    for (int i = 0; i < kRepeats; ++i) {
+        QElapsedTimer openTimer;
+        openTimer.start();
+        ArchiveResult<std::unique_ptr<CArchive>> again = CArchive::Open(target);
+        if (!again || !(*again)->Fetch({}, {}, 0, kPage)) {
+            std::fprintf(stderr, "bench_archive: reopening failed\n");
+            return 1;
+        }
+        openMs = std::min(openMs, static_cast<double>(openTimer.nsecsElapsed()) / 1e6);
+        archive = std::move(*again);
+    }
+    std::printf("open and first page: %.2f ms\n", openMs);
+#ifdef QUORIX_BENCH_WINDOW
+    std::printf("archive window shown with its first page: %.2f ms\n", WindowOpenMs(*archive));
+#endif
     std::printf("window queries, best of %d:\n", kRepeats);
     Report("all", WindowQueries(*archive, {}));
     for (const char* text : {"sub123", "sub1", "qx0042", "T7", "0"}) {
@@ -170,11 +243,17 @@ int main(int argc, char* argv[]) {
     ArchiveFilter both = dates;
     both.text = QStringLiteral("sub123");
     Report("dates 2018 + \"sub123\"", WindowQueries(*archive, both));
-    QElapsedTimer sortTimer;
-    sortTimer.start();
-    archive->Fetch({}, {ArchiveSortKey::Zx, false}, 0, kPage);
-    std::printf("  %-22s first page %7.2f ms (no index on Zx: a sort of all rows)\n",
-                "sorted by Zx", static_cast<double>(sortTimer.nsecsElapsed()) / 1e6);
+    for (const bool descending : {false, true}) {
+        double sortMs = 1e9;
+        for (int i = 0; i < kRepeats; ++i) {
+            QElapsedTimer sortTimer;
+            sortTimer.start();
+            (void)archive->Fetch({}, {ArchiveSortKey::Zx, descending}, 0, kPage);
+            sortMs = std::min(sortMs, static_cast<double>(sortTimer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("  %-22s first page %7.2f ms\n",
+                    descending ? "sorted by Zx, down" : "sorted by Zx, up", sortMs);
+    }
     if (!sqlite) {
         QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
         q.exec(QStringLiteral("DELETE FROM measurement"));

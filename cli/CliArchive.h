@@ -24,13 +24,17 @@ public:
     static std::unique_ptr<CCliArchive> Open(const QString& target, CliError* error);
 
     const QString& Target() const { return m_keeper.Target(); }
-    // Stores a live result. kExitOutput when it could be stored nowhere.
+    // Stores a live result. kExitOutput when it could be stored nowhere, or when the server
+    // refused it while reachable (it waits in the local queue then).
     CliError KeepResult(ArchiveEntry& entry);
     // Stores records read from the instrument in one go; records already there are skipped.
-    // Tells on stderr how many were added.
+    // Tells on stderr how many were added, or how many wait for the server.
     CliError KeepRecords(std::vector<ArchiveEntry>& entries);
 
 private:
     CCliArchive(const QString& target, const QString& queueFolder);
+    // The target as printed: without a password.
+    std::string Shown() const;
+    CliError Kept(const ArchiveResult<CArchiveKeeper::BatchResult>& result, const char* what);
     CArchiveKeeper m_keeper;
 };

@@ -78,11 +78,13 @@ std::optional<ReportRequest> CheckReportOptions(const ReportTexts& texts, CliErr
 
 CliError RunReport(const ReportRequest& request) {
     const QString target = request.archive.isEmpty() ? DefaultArchiveTarget() : request.archive;
-    QString why;
-    const std::unique_ptr<CArchive> archive = CArchive::Open(target, &why);
-    if (!archive) {
-        return {kExitOutput, "the archive " + S(target) + " cannot be opened: " + S(why)};
+    const QString shown = ShownArchiveTarget(target);
+    ArchiveResult<std::unique_ptr<CArchive>> opened = CArchive::Open(target);
+    if (!opened) {
+        return {kExitOutput,
+                "the archive " + S(shown) + " cannot be opened: " + S(opened.ErrorText())};
     }
+    const std::unique_ptr<CArchive> archive = std::move(*opened);
     ArchiveFilter filter;
     filter.location = request.location;
     filter.deviceNumber = request.device;
@@ -102,27 +104,28 @@ CliError RunReport(const ReportRequest& request) {
     if (request.to.isValid()) {
         wanted << QStringLiteral("to %1").arg(request.to.date().toString(Qt::ISODate));
     }
-    const qint64 count = archive->Count(filter);
-    if (count < 0) {
+    const ArchiveResult<qint64> counted = archive->Count(filter);
+    if (!counted) {
         return {kExitOutput,
-                "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
+                "the archive " + S(shown) + " cannot be read: " + S(counted.ErrorText())};
     }
+    const qint64 count = *counted;
     if (count == 0) {
         return {kExitUsage, "report: no measurements " + S(wanted.join(QLatin1Char(' '))) +
-                                " in the archive " + S(target)};
+                                " in the archive " + S(shown)};
     }
     if (count > kMaxReportRows) {
         return Usage("report: " + std::to_string(count) + " measurements " +
                      S(wanted.join(QLatin1Char(' '))) + "; a report holds at most " +
                      std::to_string(kMaxReportRows) + ": narrow it with --from and --to");
     }
-    bool ok = false;
-    const std::vector<ArchiveEntry> entries =
-        archive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxReportRows, &ok);
-    if (!ok) {
+    const ArchiveResult<std::vector<ArchiveEntry>> fetched =
+        archive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxReportRows);
+    if (!fetched) {
         return {kExitOutput,
-                "the archive " + S(target) + " cannot be read: " + S(archive->LastError())};
+                "the archive " + S(shown) + " cannot be read: " + S(fetched.ErrorText())};
     }
+    const std::vector<ArchiveEntry>& entries = *fetched;
 
     const std::string folder = SettingsFolder();
     ReportOptions options;

@@ -103,5 +103,5 @@ std::string UserFileProblemText(const UserFileResult& result) {
         case UserFileProblem::System:
             break;
     }
-    return SystemErrorText(result.error) + "。";
+    return SystemErrorText(result.error) + SettingsTr("UserFile", "。");
 }

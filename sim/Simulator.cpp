@@ -248,9 +248,9 @@ void CSimulator::SilenceNext(uint8_t commandCode) {
     m_instrument.m_faults.silenceOn.push_back(commandCode);
 }
 
-void CSimulator::HangUpOn(uint8_t commandCode) {
+void CSimulator::HangUpOn(uint8_t commandCode, unsigned nAnswered) {
     std::lock_guard lock(m_mutex);
-    m_hangUpOn.push_back(commandCode);
+    m_hangUpOn.push_back({commandCode, nAnswered});
 }
 
 void CSimulator::HangUp() {
@@ -359,11 +359,15 @@ void CSimulator::ReadCommands(TimePoint now) {
         Bytes frame{kStartByte, cmd.code, 9};
         frame.insert(frame.end(), cmd.payload.begin(), cmd.payload.end());
         Log("rx " + Hex(frame));
-        const auto hang = std::find(m_hangUpOn.begin(), m_hangUpOn.end(), cmd.code);
+        const auto hang = std::find_if(m_hangUpOn.begin(), m_hangUpOn.end(),
+                                       [&](const HangUpFault& f) { return f.code == cmd.code; });
         if (hang != m_hangUpOn.end()) {
-            m_hangUpOn.erase(hang);
-            DoHangUp();
-            return;  // the rest was on the old line
+            if (hang->nAnswered == 0) {
+                m_hangUpOn.erase(hang);
+                DoHangUp();
+                return;  // the rest was on the old line
+            }
+            --hang->nAnswered;
         }
         m_instrument.OnCommand(cmd, now);
     }

@@ -65,7 +65,9 @@ public:
     void FailNextPowerOn();                                      // PowerRamp with status 0
     void PowerErrorNext(uint8_t errorCode);  // PowerError with the code in the next run
     void SilenceNext(uint8_t commandCode);   // no answer to the next such command
-    void HangUpOn(uint8_t commandCode);      // pull the cable instead of answering it
+    // Pulls the cable instead of answering a command of this code, after answering nAnswered
+    // of them first.
+    void HangUpOn(uint8_t commandCode, unsigned nAnswered = 0);
     // Pulls the cable now: the program's end sees the line hang up, answers not yet sent are
     // lost; a fresh line is plugged in at once (a new device, the link follows it).
     void HangUp();
@@ -109,7 +111,11 @@ private:
     TimePoint m_hupUntil{};
     int m_nGarbage = 0;
     std::vector<LineFault> m_corruptions;
-    std::vector<uint8_t> m_hangUpOn;
+    struct HangUpFault {
+        uint8_t code;
+        unsigned nAnswered;  // commands of this code still to be answered first
+    };
+    std::vector<HangUpFault> m_hangUpOn;
     std::mt19937 m_rng;
     size_t m_nCommands = 0;
 };

@@ -51,20 +51,12 @@
 <context>
     <name>CArchive</name>
     <message>
-        <source>数据库地址无效：%1</source>
-        <translation>Invalid database address: %1</translation>
-    </message>
-    <message>
         <source>缺少数据库驱动 %1</source>
         <translation>The database driver %1 is missing</translation>
     </message>
     <message>
         <source>无法创建文件夹 %1</source>
         <translation>Cannot create the folder %1</translation>
-    </message>
-    <message>
-        <source>无法启用预写日志：%1</source>
-        <translation>Cannot enable write-ahead logging: %1</translation>
     </message>
     <message>
         <source>：</source>
@@ -97,6 +89,70 @@
     <message>
         <source>无法读取档案</source>
         <translation>Cannot read the archive</translation>
+    </message>
+    <message>
+        <source>postgresql://（无效地址）</source>
+        <translation>postgresql://(invalid address)</translation>
+    </message>
+    <message>
+        <source>无法检查档案</source>
+        <translation>Cannot check the archive</translation>
+    </message>
+    <message>
+        <source>数据库地址无效</source>
+        <translation>The database address is invalid</translation>
+    </message>
+    <message>
+        <source>档案地址中的参数 %1 不认识</source>
+        <translation>Unknown parameter %1 in the archive address</translation>
+    </message>
+    <message>
+        <source>可用的参数：host、sslmode、sslrootcert、sslcert、sslkey、application_name、connect_timeout、options；密码请写在 ~/.pgpass 或 PGPASSWORD 中</source>
+        <translation>Parameters known: host, sslmode, sslrootcert, sslcert, sslkey, application_name, connect_timeout, options; put the password in ~/.pgpass or PGPASSWORD</translation>
+    </message>
+    <message>
+        <source>档案地址中的参数 %1 不能含有分号</source>
+        <translation>The parameter %1 in the archive address cannot hold a semicolon</translation>
+    </message>
+    <message>
+        <source>无法打开档案文件 %1</source>
+        <translation>Cannot open the archive file %1</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>无法启用预写日志</source>
+        <translation>Cannot switch on the write-ahead log</translation>
+    </message>
+    <message>
+        <source>档案服务器拒绝了用户名或密码（密码请写在 ~/.pgpass 或 PGPASSWORD 中）</source>
+        <translation>The archive server refused the user name or password (put the password in ~/.pgpass or PGPASSWORD)</translation>
+    </message>
+    <message>
+        <source>档案服务器上的权限不够</source>
+        <translation>Not enough privileges on the archive server</translation>
+    </message>
+    <message>
+        <source>无法与档案服务器建立所要求的加密连接</source>
+        <translation>Cannot make the encrypted connection required with the archive server</translation>
+    </message>
+    <message>
+        <source>档案服务器暂时无法连接</source>
+        <translation>The archive server cannot be reached at the moment</translation>
+    </message>
+    <message>
+        <source>档案地址无法使用</source>
+        <translation>The archive address cannot be used</translation>
+    </message>
+    <message>
+        <source>无法读取档案版本</source>
+        <translation>Cannot read the archive version</translation>
+    </message>
+    <message>
+        <source>档案中没有这条测量</source>
+        <translation>The archive does not hold this measurement</translation>
     </message>
 </context>
 <context>
@@ -163,6 +219,10 @@ for example postgresql://user@server:5432/quorix</translation>
         <source>档案服务器设置已保存，重新启动程序后生效。</source>
         <translation>The archive server setting has been saved; it takes effect when the program is started again.</translation>
     </message>
+    <message>
+        <source>%1 条测量在本机等待上传到 %2</source>
+        <translation>%1 measurements wait on this computer for %2</translation>
+    </message>
 </context>
 <context>
     <name>CArchiveKeeper</name>
@@ -175,12 +235,6 @@ for example postgresql://user@server:5432/quorix</translation>
         <translation>Cannot open the local holding archive</translation>
     </message>
     <message>
-        <source>与档案服务器的连接已断开（%1）。
-测量先保存在本机，连接恢复后自动上传。</source>
-        <translation>The connection to the archive server was lost (%1).
-Measurements are kept on this computer and uploaded when the connection is back.</translation>
-    </message>
-    <message>
         <source>测量未能存入档案：%1</source>
         <translation>The measurement could not be stored in the archive: %1</translation>
     </message>
@@ -189,16 +243,48 @@ Measurements are kept on this computer and uploaded when the connection is back.
         <translation>The measurement could not be stored in the local holding archive: %1</translation>
     </message>
     <message>
-        <source>暂存的测量未能上传：%1</source>
-        <translation>The held measurements could not be uploaded: %1</translation>
-    </message>
-    <message>
         <source>本机暂存档案无法更新：%1</source>
         <translation>The local holding archive cannot be updated: %1</translation>
     </message>
     <message>
         <source>档案服务器已连接，%1 条暂存的测量已上传。</source>
         <translation>The archive server is connected; %1 held measurements have been uploaded.</translation>
+    </message>
+    <message>
+        <source>（服务器未知：%1）</source>
+        <translation>(server unknown: %1)</translation>
+    </message>
+    <message>
+        <source>与档案服务器 %1 的连接已断开（%2）。
+测量先保存在本机，连接恢复后自动上传。</source>
+        <translation>The connection to the archive server %1 is lost (%2).
+Measurements are kept on this computer and sent when the connection is back.</translation>
+    </message>
+    <message>
+        <source>测量未能存入档案</source>
+        <translation>The measurement could not be stored in the archive</translation>
+    </message>
+    <message>
+        <source>档案服务器 %1 拒绝写入（%2）。
+%3 条测量保存在本机，等待上传到该服务器。</source>
+        <translation>The archive server %1 refused the write (%2).
+%3 measurements are kept on this computer, waiting for that server.</translation>
+    </message>
+    <message>
+        <source>档案服务器暂时无法连接</source>
+        <translation>The archive server cannot be reached at the moment</translation>
+    </message>
+    <message>
+        <source>本机暂存档案无法读取：%1</source>
+        <translation>The local queue cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>暂存的测量未能上传到 %1：%2</source>
+        <translation>The queued measurements could not be sent to %1: %2</translation>
+    </message>
+    <message>
+        <source>档案没有打开</source>
+        <translation>The archive is not open</translation>
     </message>
 </context>
 <context>
@@ -349,6 +435,10 @@ Measurements are kept on this computer and uploaded when the connection is back.
     <message>
         <source>无法生成报告 %1：%2</source>
         <translation>Cannot write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
     </message>
 </context>
 <context>
@@ -1481,6 +1571,10 @@ Reason: %2</translation>
     <message>
         <source>这不是普通文件（而是管道、套接字或设备），没有写入。</source>
         <translation>It is not a regular file (but a pipe, socket or device); nothing was written.</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
     </message>
 </context>
 <context>

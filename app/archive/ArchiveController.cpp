@@ -162,9 +162,19 @@ void CArchiveController::OnDownloadFinished(const CHistoryDownload::Summary& sum
     Notice(CHistoryDownload::SummaryText(summary));
 }
 
+QString CArchiveController::WaitingText() const {
+    QStringList lines;
+    for (const WaitingQueue& queue : WaitingQueues(m_pKeeper->QueueFolder())) {
+        lines << tr("%1 条测量在本机等待上传到 %2").arg(queue.count).arg(queue.server);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void CArchiveController::OnOpenArchive() {
     if (m_pKeeper->Archive() == nullptr) {
-        Notice(tr("档案服务器暂时无法连接，测量保存在本机，连接恢复后可查看。"));
+        const QString waiting = WaitingText();
+        Notice(tr("档案服务器暂时无法连接，测量保存在本机，连接恢复后可查看。") +
+               (waiting.isEmpty() ? QString() : QLatin1Char('\n') + waiting));
         return;
     }
     if (!m_pWindow) {
@@ -174,6 +184,7 @@ void CArchiveController::OnOpenArchive() {
         m_pWindow =
             new CArchiveWindow(ArchiveSource([pKeeper] { return pKeeper->Archive(); }), m_pFrame);
         m_pWindow->SetSettingsFolder(ChooseSettingsDirectory(m_strAppDir, UserSettingsDirectory()));
+        m_pWindow->m_fnWaiting = [this] { return WaitingText(); };
         connect(m_pWindow, &CArchiveWindow::ShowEntry, this, [this](const QString& screen) {
             if (m_pConsole != nullptr) {
                 m_pConsole->ShowScreen(screen);

@@ -53,6 +53,8 @@ public slots:
 
 private:
     void Notice(const QString& text);
+    // How many measurements wait in the local queues, for which server; empty when none.
+    QString WaitingText() const;
     void ConnectKeeper();
     void OnDownloadFinished(const CHistoryDownload::Summary& summary);
 

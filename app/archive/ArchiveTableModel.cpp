@@ -1,5 +1,8 @@
 #include "app/archive/ArchiveTableModel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -107,12 +110,19 @@ void CArchiveTableModel::Reload() {
     m_rows.clear();
     // The first page comes at once; the rest as the view scrolls to it.
     if (CArchive* pArchive = m_source()) {
-        m_rows = pArchive->Fetch(m_filter, m_sort, 0, kPageSize, &ok);
+        ArchiveResult<std::vector<ArchiveEntry>> page =
+            pArchive->Fetch(m_filter, m_sort, 0, kPageSize);
+        ok = page.Ok();
+        if (ok) {
+            m_rows = std::move(*page);
+        }
     }
     m_bMore = ok && static_cast<int>(m_rows.size()) == kPageSize;
     m_total = m_bMore ? -1 : static_cast<qint64>(m_rows.size());
     endResetModel();
     emit CountChanged();
+    // Counted from the event loop: a reload that follows at once (the view's first sort)
+    // leaves only its own count.
     if (m_bMore) {
         QTimer::singleShot(0, this, [this, generation = m_nGeneration] {
             if (generation == m_nGeneration) {
@@ -124,11 +134,36 @@ void CArchiveTableModel::Reload() {
 
 void CArchiveTableModel::CountMatches() {
     CArchive* pArchive = m_source();
-    const qint64 count = pArchive != nullptr ? pArchive->Count(m_filter) : -1;
-    if (count >= 0) {
-        m_total = std::max(count, static_cast<qint64>(m_rows.size()));
-        emit CountChanged();
+    if (pArchive == nullptr) {
+        return;
     }
+    // Counted on a connection of its own in another thread: a broad filter on a big archive
+    // takes longer than the window may wait, and the page is on screen meanwhile.
+    QPointer<CArchiveTableModel> model(this);
+    QThreadPool::globalInstance()->start(
+        [model, generation = m_nGeneration, target = pArchive->Target(), filter = m_filter] {
+            qint64 count = -1;
+            if (ArchiveResult<std::unique_ptr<CArchive>> counter = CArchive::Open(target)) {
+                const ArchiveResult<qint64> counted = (*counter)->Count(filter);
+                count = counted ? *counted : -1;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, generation, count] {
+                    if (model) {
+                        model->OnCounted(generation, count);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CArchiveTableModel::OnCounted(int generation, qint64 count) {
+    if (generation != m_nGeneration || count < 0) {
+        return;
+    }
+    m_total = std::max(count, static_cast<qint64>(m_rows.size()));
+    emit CountChanged();
 }
 
 const ArchiveEntry* CArchiveTableModel::EntryAt(int row) const {
@@ -191,7 +226,12 @@ void CArchiveTableModel::fetchMore(const QModelIndex& parent) {
     bool ok = false;
     std::vector<ArchiveEntry> page;
     if (CArchive* pArchive = m_source()) {
-        page = pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize, &ok);
+        ArchiveResult<std::vector<ArchiveEntry>> fetched =
+            pArchive->Fetch(m_filter, m_sort, static_cast<int>(m_rows.size()), kPageSize);
+        ok = fetched.Ok();
+        if (ok) {
+            page = std::move(*fetched);
+        }
     }
     m_bMore = ok && static_cast<int>(page.size()) == kPageSize;
     if (page.empty()) {

@@ -60,6 +60,7 @@ signals:
 
 private:
     void CountMatches();
+    void OnCounted(int generation, qint64 count);
 
     ArchiveSource m_source;
     ArchiveFilter m_filter;

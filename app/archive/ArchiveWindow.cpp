@@ -152,7 +152,12 @@ CArchive* CArchiveWindow::ArchiveOrTell() {
 
 void CArchiveWindow::UpdateCount() {
     const qint64 total = m_pModel->TotalCount();
-    m_labelCount->setText(total < 0 ? tr("正在计数……") : tr("共 %1 条").arg(total));
+    QString text = total < 0 ? tr("正在计数……") : tr("共 %1 条").arg(total);
+    const QString waiting = m_fnWaiting ? m_fnWaiting() : QString();
+    if (!waiting.isEmpty()) {
+        text += tr("；") + QString(waiting).replace(QLatin1Char('\n'), tr("；"));
+    }
+    m_labelCount->setText(text);
 }
 
 std::vector<qint64> CArchiveWindow::SelectedIds() const {
@@ -192,8 +197,8 @@ void CArchiveWindow::OnDeleteSelected() {
     if (pArchive == nullptr) {
         return;
     }
-    if (!pArchive->Remove(ids)) {
-        ShowMessage(this, pArchive->LastError());
+    if (const ArchiveStatus removed = pArchive->Remove(ids); !removed) {
+        ShowMessage(this, removed.ErrorText());
     }
     Reload();
 }
@@ -214,9 +219,10 @@ bool CArchiveWindow::OnExportCsv(const QString& givenPath) {
     if (pArchive == nullptr) {
         return false;
     }
-    QString error;
-    if (!ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path, &error)) {
-        ShowMessage(this, tr("无法导出 %1：%2").arg(path, error));
+    const ArchiveStatus exported =
+        ExportCsv(*pArchive, m_pModel->Filter(), m_pModel->Sort(), SelectedIds(), path);
+    if (!exported) {
+        ShowMessage(this, tr("无法导出 %1：%2").arg(path, exported.ErrorText()));
         return false;
     }
     return true;
@@ -269,7 +275,12 @@ std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
     if (pArchive == nullptr) {
         return std::nullopt;
     }
-    const qint64 count = pArchive->Count(m_pModel->Filter());
+    const ArchiveResult<qint64> counted = pArchive->Count(m_pModel->Filter());
+    if (!counted) {
+        ShowMessage(this, counted.ErrorText());
+        return std::nullopt;
+    }
+    const qint64 count = *counted;
     if (count > kMaxReportRows) {
         ShowMessage(this, tr("查找条件下有 %1 条测量，一份报告最多 %2 条：请缩小查找条件，"
                              "或选择要写进报告的测量。")
@@ -277,14 +288,13 @@ std::optional<std::vector<ArchiveEntry>> CArchiveWindow::ReportEntries() {
                               .arg(kMaxReportRows));
         return std::nullopt;
     }
-    bool ok = false;
-    entries = pArchive->Fetch(m_pModel->Filter(), {ArchiveSortKey::MeasuredAt, false}, 0,
-                              kMaxReportRows, &ok);
-    if (!ok) {
-        ShowMessage(this, pArchive->LastError());
+    ArchiveResult<std::vector<ArchiveEntry>> fetched =
+        pArchive->Fetch(m_pModel->Filter(), {ArchiveSortKey::MeasuredAt, false}, 0, kMaxReportRows);
+    if (!fetched) {
+        ShowMessage(this, fetched.ErrorText());
         return std::nullopt;
     }
-    return entries;
+    return std::move(*fetched);
 }
 
 void CArchiveWindow::OnReport() {

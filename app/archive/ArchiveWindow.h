@@ -5,6 +5,7 @@
 // selected measurements (or of all the filter finds) as PDF or ODT, or printed.
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "app/archive/ArchiveTableModel.h"
@@ -36,6 +37,8 @@ public:
 
     CArchiveTableModel* Model() const { return m_pModel; }
     QTableView* Table() const { return m_pTable; }
+    // What waits in the local queues for a server, shown beside the count (may be unset).
+    std::function<QString()> m_fnWaiting;
     QLineEdit* m_editText = nullptr;
     QCheckBox* m_checkFrom = nullptr;
     QDateEdit* m_dateFrom = nullptr;

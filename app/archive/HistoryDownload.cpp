@@ -81,12 +81,12 @@ void CHistoryDownload::RequestRecord(uint8_t number) {
 bool CHistoryDownload::OnRecord(const HistoryIndexEntry& entry, const StoredRecord& record) {
     std::vector<ArchiveEntry> one{
         EntryFromRecord(record, entry.number, QDateTime::currentDateTimeUtc())};
-    const CArchiveKeeper::BatchResult stored = m_pKeeper->KeepAll(one);
+    const ArchiveResult<CArchiveKeeper::BatchResult> stored = m_pKeeper->KeepAll(one);
     // Nothing can keep it: the download stops rather than read on into the void.
-    if (!stored.ok) {
+    if (!stored) {
         return false;
     }
-    m_nAdded += stored.added;
+    m_nAdded += stored->added;
     return true;
 }
 

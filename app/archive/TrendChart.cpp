@@ -67,10 +67,14 @@ void CTrendChart::OnChoice(int index) {
     }
     const auto& [title, filter] = m_choices[static_cast<std::size_t>(index)];
     CArchive* pArchive = m_source();
-    const std::vector<ArchiveEntry> entries =
-        pArchive == nullptr
-            ? std::vector<ArchiveEntry>()
-            : pArchive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+    std::vector<ArchiveEntry> entries;
+    if (pArchive != nullptr) {
+        ArchiveResult<std::vector<ArchiveEntry>> fetched =
+            pArchive->Fetch(filter, {ArchiveSortKey::MeasuredAt, false}, 0, kMaxPoints);
+        if (fetched) {
+            entries = std::move(*fetched);
+        }
+    }
     m_data = TrendOf(entries, title);
     m_pView->update();
 }

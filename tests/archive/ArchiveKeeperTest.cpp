@@ -31,22 +31,20 @@ protected:
             GTEST_SKIP() << "no PostgreSQL server (run under tests/archive/with-postgres.sh)";
         }
         ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        auto archive = CArchive::Open(m_url, &error);
-        ASSERT_TRUE(archive) << error.toStdString();
+        auto archive = OpenArchive(m_url);
+        ASSERT_TRUE(archive);
         ASSERT_TRUE(archive->Remove(Ids(*archive)));
     }
     static std::vector<qint64> Ids(CArchive& archive) {
         std::vector<qint64> ids;
-        for (const ArchiveEntry& e : archive.Fetch({}, {}, 0, 100000)) {
+        for (const ArchiveEntry& e : Rows(archive.Fetch({}, {}, 0, 100000))) {
             ids.push_back(e.id);
         }
         return ids;
     }
-    qint64 ServerCount() {
-        QString error;
-        auto archive = CArchive::Open(m_url, &error);
-        return archive ? archive->Count() : -1;
+    ArchiveResult<qint64> ServerCount() {
+        auto archive = CArchive::Open(m_url);
+        return archive ? (*archive)->Count() : ArchiveResult<qint64>(archive.Error());
     }
 
     QTemporaryDir m_dir;
@@ -59,8 +57,8 @@ TEST_F(KeeperTest, ServerGoneIsToldOnceAndNothingIsLostOrDoubled) {
     CArchiveKeeper keeper(m_url, m_dir.path());
     std::vector<QString> notices;
     keeper.m_fnNotice = [&](const QString& text) { notices.push_back(text); };
-    QString error;
-    ASSERT_TRUE(keeper.Open(&error)) << error.toStdString();
+    const ArchiveStatus opened = keeper.Open();
+    ASSERT_TRUE(opened) << opened.ErrorText().toStdString();
     ASSERT_FALSE(keeper.IsOffline());
     for (int n = 1; n <= 2; ++n) {
         ArchiveEntry e = Keyed(n);
@@ -96,21 +94,19 @@ TEST_F(KeeperTest, ServerGoneIsToldOnceAndNothingIsLostOrDoubled) {
 TEST_F(KeeperTest, AQueueSentHalfBeforeIsNotDoubled) {
     {
         CArchiveKeeper keeper(m_url, m_dir.path());
-        ASSERT_TRUE(keeper.Open(nullptr));
+        ASSERT_TRUE(keeper.Open());
         ArchiveEntry e = Keyed(1);
         ASSERT_TRUE(keeper.Keep(e));
     }
     // A program stopped after the server took entry 1 but before the queue forgot it.
     {
-        QString error;
-        auto queue = CArchive::Open(
-            QDir(m_dir.path()).filePath(QStringLiteral("archive-queue.sqlite")), &error);
-        ASSERT_TRUE(queue) << error.toStdString();
+        auto queue = OpenArchive(QueueFileFor(m_dir.path(), m_url));
+        ASSERT_TRUE(queue);
         std::vector<ArchiveEntry> waiting = {Keyed(1), Keyed(2)};
         ASSERT_EQ(queue->InsertAll(waiting), 2);
     }
     CArchiveKeeper keeper(m_url, m_dir.path());
-    ASSERT_TRUE(keeper.Open(nullptr));
+    ASSERT_TRUE(keeper.Open());
     EXPECT_EQ(keeper.Pending(), 0);
     EXPECT_EQ(ServerCount(), 2);
 }
@@ -120,7 +116,7 @@ TEST_F(KeeperTest, ServerAwayAtStartQueuesFromTheFirstMeasurement) {
     CArchiveKeeper keeper(m_url, m_dir.path());
     int notices = 0;
     keeper.m_fnNotice = [&](const QString&) { ++notices; };
-    ASSERT_TRUE(keeper.Open(nullptr));
+    ASSERT_TRUE(keeper.Open());
     EXPECT_TRUE(keeper.IsOffline());
     EXPECT_EQ(keeper.Archive(), nullptr);
     ArchiveEntry e = Keyed(1);

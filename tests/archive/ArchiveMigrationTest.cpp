@@ -1,7 +1,6 @@
-// An archive made with schema version 2 (texts in every row, values as 8-byte reals, a
-// unique digest key) upgraded in place when opened: every row and field kept, its id too,
-// filters, duplicates and new ids working afterwards. On SQLite, and on PostgreSQL in a
-// database of its own when a server is given.
+// Archives made with schema versions 1, 2 and 3 upgraded in place when opened: every row and
+// field kept, its id too, filters, duplicates and new ids working afterwards. On SQLite, and
+// on PostgreSQL in a database of its own when a server is given.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +9,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUrlQuery>
 #include <cmath>
 #include <limits>
 
 #include "archive/Archive.h"
+#include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
 
 namespace {
@@ -51,14 +52,12 @@ std::vector<ArchiveEntry> OldRows() {
     return {live, record};
 }
 
-// Version 2 exactly as it was made, in literal statements.
-QStringList Version2Statements(bool postgres) {
+// The tables of versions 1 and 2 (texts in every row, values as 8-byte reals, a unique
+// digest key); version 1 had a narrower index.
+QStringList Version2Tables(bool postgres, int version) {
     const QString key =
         postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
-    return {
-        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
-        QStringLiteral("INSERT INTO schema_version (version) VALUES (1)"),
-        QStringLiteral("INSERT INTO schema_version (version) VALUES (2)"),
+    QStringList statements = {
         QStringLiteral(
             "CREATE TABLE measurement (id %1, source SMALLINT NOT NULL, measured_at BIGINT,"
             " pc_time BIGINT NOT NULL, device_number TEXT NOT NULL, tester TEXT NOT NULL,"
@@ -69,8 +68,10 @@ QStringList Version2Statements(bool postgres) {
             " ix_ampere DOUBLE PRECISION, phi_degree DOUBLE PRECISION, f1_hz DOUBLE PRECISION,"
             " f2_hz DOUBLE PRECISION, record_number SMALLINT, entry_key BIGINT UNIQUE)")
             .arg(key),
-        QStringLiteral("CREATE INDEX measurement_browse ON measurement "
-                       "(measured_at, location, device_number, tester)"),
+        version == 1 ? QStringLiteral("CREATE INDEX measurement_measured_at ON measurement "
+                                      "(measured_at, id)")
+                     : QStringLiteral("CREATE INDEX measurement_browse ON measurement "
+                                      "(measured_at, location, device_number, tester)"),
         QStringLiteral(
             "INSERT INTO measurement VALUES (5, 0, 1700000000, 1767323045, 'DEV1', '王',"
             " '北郊变电站', 1, 5, 2, 1, 1, 20, 20, 1.5, 0.0125, 1.25, NULL, 2.96, -12.5, 45, 55,"
@@ -80,42 +81,114 @@ QStringList Version2Statements(bool postgres) {
             " 5, 1, 1, NULL, NULL, NULL, NULL, 3, 2.5, NULL, 2500, 1, NULL, NULL, NULL, 12,"
             " -1234567890123456789)"),
     };
+    return statements;
 }
 
-class ArchiveMigration : public ::testing::TestWithParam<std::string> {
+// The tables of version 3: texts in memo_text, values as ordered single-float keys with the
+// exact values as text when one is not a single float (0.0125 and 2.96 are not).
+QStringList Version3Tables(bool postgres) {
+    const QString key =
+        postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE memo_text (id %1, kind SMALLINT NOT NULL,"
+                       " text TEXT NOT NULL, UNIQUE (kind, text))")
+            .arg(key),
+        QStringLiteral(
+            "CREATE TABLE measurement (id %1, source SMALLINT NOT NULL, measured_at BIGINT,"
+            " pc_time BIGINT NOT NULL, device_number_id INTEGER NOT NULL,"
+            " tester_id INTEGER NOT NULL, location_id INTEGER NOT NULL,"
+            " test_item SMALLINT NOT NULL, current_code SMALLINT NOT NULL,"
+            " mode_code SMALLINT NOT NULL, frequency_code SMALLINT, spacing_code SMALLINT,"
+            " distance_a INTEGER, distance_b INTEGER, zx_key INTEGER, rx_key INTEGER,"
+            " vx_key INTEGER, rho_key INTEGER, ix_key INTEGER, phi_key INTEGER,"
+            " f1_hz DOUBLE PRECISION, f2_hz DOUBLE PRECISION, record_number SMALLINT,"
+            " entry_key BIGINT, exact_values TEXT)")
+            .arg(key),
+        QStringLiteral("CREATE INDEX measurement_browse ON measurement "
+                       "(measured_at, location_id, device_number_id, tester_id)"),
+        QStringLiteral("INSERT INTO memo_text VALUES (1, 2, 'DEV1'), (2, 3, '王'),"
+                       " (3, 1, '北郊变电站'), (4, 2, 'D2'), (5, 3, 'Li'), (6, 1, 'South 100%')"),
+        QStringLiteral(
+            "INSERT INTO measurement VALUES (5, 0, 1700000000, 1767323045, 1, 2, 3, 1, 5, 2, 1,"
+            " 1, 20, 20, 1069547520, 1011666125, 1067450368, NULL, 1077768356, -1095237633, 45,"
+            " 55, NULL, 77, '1.5 0.0125 1.25 2.96 -12.5')"),
+        QStringLiteral(
+            "INSERT INTO measurement VALUES (9, 1, NULL, 1700000100, 4, 5, 6, 5, 1, 1, NULL,"
+            " NULL, NULL, NULL, 1077936128, 1075838976, NULL, 1159479296, 1065353216, NULL,"
+            " NULL, NULL, 12, -1234567890123456789, NULL)"),
+    };
+    if (postgres) {
+        statements << QStringLiteral(
+            "CREATE UNIQUE INDEX measurement_entry_key ON measurement (entry_key)");
+    }
+    return statements;
+}
+
+// An archive of an old version exactly as that version made it, in literal statements.
+QStringList OldArchive(bool postgres, int version) {
+    QStringList statements = {
+        QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)")};
+    for (int v = 1; v <= version; ++v) {
+        statements << QStringLiteral("INSERT INTO schema_version (version) VALUES (%1)").arg(v);
+    }
+    return statements +
+           (version == 3 ? Version3Tables(postgres) : Version2Tables(postgres, version));
+}
+
+struct MigrationCase {
+    std::string engine;
+    int version;
+};
+void PrintTo(const MigrationCase& c, std::ostream* os) {
+    *os << c.engine << " version " << c.version;
+}
+
+// A database of its own on the server, made afresh; admin is left connected to it.
+void FreshServerDatabase(const QString& server, const QString& name, const QString& connection,
+                         QString* pTarget) {
+    QUrl url(server);
+    url.setPath(QLatin1Char('/') + name);
+    *pTarget = url.toString();
+    QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+    admin.setHostName(QUrlQuery(url).queryItemValue(QStringLiteral("host")));
+    admin.setDatabaseName(QStringLiteral("quorix"));
+    admin.setUserName(url.userName());
+    ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+    QSqlQuery q(admin);
+    for (const QString& statement : {QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name),
+                                     QStringLiteral("CREATE DATABASE %1").arg(name)}) {
+        ASSERT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+    }
+    q.finish();
+    admin.close();
+    admin.setDatabaseName(name);
+    ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+}
+
+class ArchiveMigration : public ::testing::TestWithParam<MigrationCase> {
 protected:
     void SetUp() override {
         EnsureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
-        if (GetParam() == "SQLite") {
+        const bool postgres = GetParam().engine == "PostgreSQL";
+        if (!postgres) {
             m_target = ArchiveFileIn(m_dir.path());
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kOld);
             db.setDatabaseName(m_target);
             ASSERT_TRUE(db.open());
-            Run(db, Version2Statements(false));
         } else {
             const QString server = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
             if (server.isEmpty()) {
                 GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
             }
-            // A database of its own, made afresh: the other tests' one is at the newest version.
-            QUrl url(server);
-            url.setPath(QStringLiteral("/quorix_version2"));
-            m_target = url.toString();
-            {
-                QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kOld);
-                admin.setHostName(url.query().section(QLatin1Char('='), 1));
-                admin.setDatabaseName(QStringLiteral("quorix"));
-                admin.setUserName(url.userName());
-                ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-                Run(admin, {QStringLiteral("DROP DATABASE IF EXISTS quorix_version2"),
-                            QStringLiteral("CREATE DATABASE quorix_version2")});
-                admin.setDatabaseName(QStringLiteral("quorix_version2"));
-                admin.close();
-                ASSERT_TRUE(admin.open()) << admin.lastError().text().toStdString();
-                Run(admin, Version2Statements(true));
+            // The other tests' database is at the newest version.
+            FreshServerDatabase(server, QStringLiteral("quorix_version%1").arg(GetParam().version),
+                                kOld, &m_target);
+            if (HasFatalFailure()) {
+                return;
             }
         }
+        Run(QSqlDatabase::database(kOld, false), OldArchive(postgres, GetParam().version));
         QSqlDatabase::database(kOld, false).close();
         QSqlDatabase::removeDatabase(kOld);
     }
@@ -128,7 +201,7 @@ protected:
         }
     }
 
-    static constexpr const char* kOld = "version2";
+    static constexpr const char* kOld = "old-version";
     QTemporaryDir m_dir;
     QString m_target;
 };
@@ -141,11 +214,10 @@ void ExpectSameValue(double got, double expected, const char* what) {
     }
 }
 
-TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
-    QString error;
-    auto archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
-    EXPECT_EQ(archive->SchemaVersion(), 3);
+TEST_P(ArchiveMigration, IsUpgradedInPlaceWithEveryRow) {
+    auto archive = OpenArchive(m_target);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->SchemaVersion(), kArchiveVersion);
     EXPECT_EQ(archive->Count(), 2);
 
     for (const ArchiveEntry& expected : OldRows()) {
@@ -179,7 +251,7 @@ TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
     // Filters find the moved rows.
     ArchiveFilter text;
     text.text = QStringLiteral("郊");
-    const auto found = archive->Fetch(text, {}, 0, 10);
+    const auto found = Rows(archive->Fetch(text, {}, 0, 10));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, 5);
     ArchiveFilter place;
@@ -190,24 +262,31 @@ TEST_P(ArchiveMigration, Version2IsUpgradedInPlaceWithEveryRow) {
     std::vector<ArchiveEntry> again = OldRows();
     EXPECT_EQ(archive->InsertAll(again), 0);
     ArchiveEntry fresh = SampleEntry(QStringLiteral("new"), Day(2025, 1, 1), 2);
-    ASSERT_EQ(archive->Insert(fresh), InsertOutcome::Added) << archive->LastError().toStdString();
+    ASSERT_EQ(archive->Insert(fresh), InsertOutcome::Added);
     EXPECT_GT(fresh.id, 9);
     EXPECT_EQ(archive->Count(), 3);
 
     // The old table is gone, and the file is sound.
     QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
     EXPECT_FALSE(q.exec(QStringLiteral("SELECT COUNT(*) FROM measurement_v2")));
+    EXPECT_FALSE(q.exec(QStringLiteral("SELECT COUNT(*) FROM measurement_old")));
     EXPECT_EQ(archive->IntegrityCheck(), QStringLiteral("ok"));
 
     // Reopened, it stays at the version with nothing more to do.
     archive.reset();
-    archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
-    EXPECT_EQ(archive->SchemaVersion(), 3);
+    archive = OpenArchive(m_target);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->SchemaVersion(), kArchiveVersion);
     EXPECT_EQ(archive->Count(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ArchiveMigration, ::testing::Values("SQLite", "PostgreSQL"),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, ArchiveMigration,
+    ::testing::Values(MigrationCase{"SQLite", 1}, MigrationCase{"SQLite", 2},
+                      MigrationCase{"SQLite", 3}, MigrationCase{"PostgreSQL", 1},
+                      MigrationCase{"PostgreSQL", 2}, MigrationCase{"PostgreSQL", 3}),
+    [](const auto& info) {
+        return info.param.engine + "FromVersion" + std::to_string(info.param.version);
+    });
 
 }  // namespace

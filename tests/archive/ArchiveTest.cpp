@@ -4,9 +4,11 @@
 #include "archive/Archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -33,9 +35,8 @@ protected:
                 GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
             }
         }
-        QString error;
-        m_archive = CArchive::Open(m_target, &error);
-        ASSERT_TRUE(m_archive) << error.toStdString();
+        m_archive = OpenArchive(m_target);
+        ASSERT_TRUE(m_archive);
         if (m_archive->Engine() == ArchiveEngine::PostgreSQL) {
             QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
             ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM measurement")));
@@ -161,6 +162,8 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
         {"percent is literal", Filter(QStringLiteral("0%")), {1}},
         {"underscore is literal", Filter(QStringLiteral("h_y")), {2}},
         {"tester", Filter(QStringLiteral("li")), {4}},
+        {"every device number", Filter(QStringLiteral("dev")), {1, 2, 3, 4}},
+        {"every device number, dates", Filter(QStringLiteral("DEV1"), Day(2024, 5, 2)), {1, 2}},
         {"May inclusive", Filter({}, Day(2024, 5, 1, 0), Day(2024, 5, 31, 23)), {1, 3}},
         {"from only", Filter({}, Day(2024, 5, 31, 23)), {1, 2}},
         {"text and dates", Filter(QStringLiteral("south"), Day(2024, 6, 1, 0)), {2}},
@@ -169,7 +172,7 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
         {"nothing", Filter(QStringLiteral("nowhere")), {}},
     };
     for (const Case& c : cases) {
-        const auto got = m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100);
+        const auto got = Rows(m_archive->Fetch(c.filter, {ArchiveSortKey::Zx, false}, 0, 100));
         std::vector<double> zx;
         for (const ArchiveEntry& e : got) {
             zx.push_back(e.zxOhms);
@@ -179,15 +182,15 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
     }
 
     // Newest first by default; pages of two.
-    const auto first = m_archive->Fetch({}, {}, 0, 2);
-    const auto second = m_archive->Fetch({}, {}, 2, 2);
+    const auto first = Rows(m_archive->Fetch({}, {}, 0, 2));
+    const auto second = Rows(m_archive->Fetch({}, {}, 2, 2));
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(first[0].measuredAt, Day(2024, 6, 1, 0));
     EXPECT_EQ(first[1].measuredAt, Day(2024, 5, 31, 23));
     EXPECT_EQ(second[0].measuredAt, Day(2024, 5, 1));
     EXPECT_EQ(second[1].measuredAt, Day(2023, 1, 1));
-    const auto byLocation = m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1);
+    const auto byLocation = Rows(m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1));
     ASSERT_EQ(byLocation.size(), 1u);
     EXPECT_EQ(byLocation[0].location, QStringLiteral("South 100%"));
 }
@@ -212,13 +215,13 @@ TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {
     std::vector<double> expected = phis;
     std::sort(expected.begin(), expected.end());
     std::vector<double> got;
-    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Phi, false}, 0, 100)) {
+    for (const ArchiveEntry& e : Rows(m_archive->Fetch({}, {ArchiveSortKey::Phi, false}, 0, 100))) {
         got.push_back(e.phiDegrees);
     }
     EXPECT_EQ(got, expected);
 
     std::vector<QString> byVx;
-    for (const ArchiveEntry& e : m_archive->Fetch({}, {ArchiveSortKey::Vx, true}, 0, 100)) {
+    for (const ArchiveEntry& e : Rows(m_archive->Fetch({}, {ArchiveSortKey::Vx, true}, 0, 100))) {
         byVx.push_back(e.location);
     }
     EXPECT_EQ(byVx, (std::vector<QString>{QStringLiteral("P0"), QStringLiteral("P2"),
@@ -227,7 +230,7 @@ TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {
 
     EXPECT_EQ(m_archive->Count(AtLocation(QStringLiteral("P0"))), 1);
     EXPECT_EQ(m_archive->Count(Filter(QStringLiteral("P0"))), 2);
-    const auto byTester = m_archive->Fetch({}, {ArchiveSortKey::Tester, false}, 0, 1);
+    const auto byTester = Rows(m_archive->Fetch({}, {ArchiveSortKey::Tester, false}, 0, 1));
     ASSERT_EQ(byTester.size(), 1u);
     EXPECT_EQ(byTester[0].tester, QStringLiteral("P0"));
     EXPECT_EQ(byTester[0].location, QStringLiteral("P2"));
@@ -239,7 +242,7 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
                                          SampleEntry(QStringLiteral("c"), Day(2024, 1, 3), 3)};
     ASSERT_EQ(m_archive->InsertAll(entries), 3);
     ASSERT_TRUE(m_archive->Remove({entries[0].id, entries[2].id}));
-    const auto left = m_archive->Fetch({}, {}, 0, 10);
+    const auto left = Rows(m_archive->Fetch({}, {}, 0, 10));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].location, QStringLiteral("b"));
 }
@@ -247,22 +250,22 @@ TEST_P(ArchiveTest, RemovesOnlyTheGivenEntries) {
 TEST_P(ArchiveTest, ReopeningKeepsTheDataAndANewerSchemaIsRefused) {
     ArchiveEntry e = SampleEntry(QStringLiteral("kept"), Day(2024, 1, 1), 1);
     ASSERT_EQ(m_archive->Insert(e), InsertOutcome::Added);
-    EXPECT_EQ(m_archive->SchemaVersion(), 3);
+    EXPECT_EQ(m_archive->SchemaVersion(), kArchiveVersion);
     m_archive.reset();
 
-    QString error;
-    m_archive = CArchive::Open(m_target, &error);
-    ASSERT_TRUE(m_archive) << error.toStdString();
-    EXPECT_EQ(m_archive->SchemaVersion(), 3);
+    m_archive = OpenArchive(m_target);
+    ASSERT_TRUE(m_archive);
+    EXPECT_EQ(m_archive->SchemaVersion(), kArchiveVersion);
     EXPECT_EQ(m_archive->Count(), 1);
 
     {
         QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (99)")));
     }
-    error.clear();
-    EXPECT_FALSE(CArchive::Open(m_target, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("99"))) << error.toStdString();
+    const auto newer = CArchive::Open(m_target);
+    EXPECT_FALSE(newer);
+    EXPECT_TRUE(newer.ErrorText().contains(QStringLiteral("99")))
+        << newer.ErrorText().toStdString();
     {
         QSqlQuery q(QSqlDatabase::database(m_archive->ConnectionName()));
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM schema_version WHERE version = 99")));
@@ -289,10 +292,22 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
-        const std::vector<QStringList> migrations = ArchiveMigrations(ArchiveEngine::SQLite);
-        for (const QString& statement : migrations.front()) {
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        // Version 1 as it was made.
+        for (const char* statement : {
+                 "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                 "CREATE TABLE measurement (id INTEGER PRIMARY KEY, source SMALLINT NOT NULL,"
+                 " measured_at BIGINT, pc_time BIGINT NOT NULL, device_number TEXT NOT NULL,"
+                 " tester TEXT NOT NULL, location TEXT NOT NULL, test_item SMALLINT NOT NULL,"
+                 " current_code SMALLINT NOT NULL, mode_code SMALLINT NOT NULL,"
+                 " frequency_code SMALLINT, spacing_code SMALLINT, distance_a INTEGER,"
+                 " distance_b INTEGER, zx_ohm DOUBLE PRECISION, rx_ohm DOUBLE PRECISION,"
+                 " vx_volt DOUBLE PRECISION, rho_ohm_m DOUBLE PRECISION,"
+                 " ix_ampere DOUBLE PRECISION, phi_degree DOUBLE PRECISION,"
+                 " f1_hz DOUBLE PRECISION, f2_hz DOUBLE PRECISION, record_number SMALLINT,"
+                 " entry_key BIGINT UNIQUE)",
+                 "CREATE INDEX measurement_measured_at ON measurement (measured_at, id)",
+             }) {
+            ASSERT_TRUE(q.exec(QString::fromLatin1(statement))) << statement;
         }
         ASSERT_TRUE(q.exec("INSERT INTO schema_version VALUES (1)"));
         ASSERT_TRUE(
@@ -304,11 +319,10 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     }
     QSqlDatabase::removeDatabase("v1");
 
-    QString error;
-    auto archive = CArchive::Open(file, &error);
-    ASSERT_TRUE(archive) << error.toStdString();
-    EXPECT_EQ(archive->SchemaVersion(), 3);
-    const auto rows = archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10);
+    auto archive = OpenArchive(file);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->SchemaVersion(), kArchiveVersion);
+    const auto rows = Rows(archive->Fetch(Filter(QStringLiteral("old")), {}, 0, 10));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].zxOhms, 1.5);
     QSqlQuery q(QSqlDatabase::database(archive->ConnectionName()));
@@ -319,24 +333,59 @@ TEST(ArchiveOpen, AVersionOneFileIsMigratedWithItsData) {
     while (q.next()) {
         indexes << q.value(0).toString();
     }
-    EXPECT_EQ(indexes, QStringList{QStringLiteral("measurement_browse")});
+    EXPECT_EQ(indexes, (QStringList{QStringLiteral("measurement_browse"),
+                                    QStringLiteral("measurement_zx")}));
+}
+
+TEST(ArchiveOpen, FilesArePrivateToTheUser) {
+    EnsureCoreApp();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/quorix"));
+    const QString file = ArchiveFileIn(folder);
+    {
+        auto archive = OpenArchive(file);
+        ASSERT_TRUE(archive);
+        ArchiveEntry e = SampleEntry(QStringLiteral("private"), Day(2025, 1, 1), 1);
+        ASSERT_EQ(archive->Insert(e), InsertOutcome::Added);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+            return info.st_mode & 0777;
+        };
+        EXPECT_EQ(mode(folder), 0700u);
+        EXPECT_EQ(mode(file), 0600u);
+        EXPECT_EQ(mode(file + QStringLiteral("-wal")), 0600u);
+        // A file an older version left readable by others is made private.
+        ASSERT_TRUE(QFile::setPermissions(
+            file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    }
+    auto again = OpenArchive(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+    // Never through a link: a link in the archive's place is refused, its target untouched.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.sqlite"));
+    const QString link = dir.filePath(QStringLiteral("link.sqlite"));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    EXPECT_FALSE(CArchive::Open(link));
+    EXPECT_FALSE(QFile::exists(elsewhere));
 }
 
 TEST(ArchiveOpen, UnusableTargetsGiveAMessage) {
     EnsureCoreApp();
-    QString error;
     // A file where the folder should be.
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(CArchive::Open(dir.filePath(QStringLiteral("file/archive.sqlite")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto blocked = CArchive::Open(dir.filePath(QStringLiteral("file/archive.sqlite")));
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(blocked.ErrorText().isEmpty());
     // No server on this socket folder.
-    error.clear();
-    EXPECT_FALSE(
-        CArchive::Open(QStringLiteral("postgresql://nobody@/quorix?host=") + dir.path(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const auto away =
+        CArchive::Open(QStringLiteral("postgresql://nobody@/quorix?host=") + dir.path());
+    EXPECT_FALSE(away);
+    EXPECT_FALSE(away.ErrorText().isEmpty());
 }
 
 // The PostgreSQL run needs a server: without QUORIX_TEST_PG_URL it is skipped.

@@ -1,11 +1,17 @@
 #pragma once
 // Entries for the archive tests.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
+#include <memory>
+#include <ostream>
+#include <vector>
 
+#include "archive/Archive.h"
 #include "archive/ArchiveEntry.h"
 
 // Qt SQL wants an application object; one for the whole test program.
@@ -46,4 +52,34 @@ inline ArchiveEntry SampleEntry(const QString& location, const QDateTime& measur
 
 inline QDateTime Day(int year, int month, int day, int hour = 12) {
     return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC);
+}
+
+// A result as a failed assertion shows it: its value's bytes or its failure's text.
+template <typename T>
+void PrintTo(const ArchiveResult<T>& result, std::ostream* os) {
+    if (result) {
+        *os << "ok";
+    } else {
+        *os << "failed: " << result.ErrorText().toStdString();
+    }
+}
+
+// The archive at target; a failure fails the test (with its text) and gives none.
+inline std::unique_ptr<CArchive> OpenArchive(const QString& target) {
+    ArchiveResult<std::unique_ptr<CArchive>> opened = CArchive::Open(target);
+    if (!opened) {
+        ADD_FAILURE() << "cannot open " << target.toStdString() << ": "
+                      << opened.ErrorText().toStdString();
+        return nullptr;
+    }
+    return std::move(*opened);
+}
+
+// The entries of a fetch; a failure fails the test and gives none.
+inline std::vector<ArchiveEntry> Rows(ArchiveResult<std::vector<ArchiveEntry>> fetched) {
+    if (!fetched) {
+        ADD_FAILURE() << fetched.ErrorText().toStdString();
+        return {};
+    }
+    return std::move(*fetched);
 }

@@ -11,6 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
 #include <cstring>
 
 #include "archive/Archive.h"
@@ -462,15 +465,16 @@ void EnsureApp() {
 // The archive file a run wrote, opened as the window opens it.
 std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
     EnsureApp();
-    QString error;
-    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
-    EXPECT_NE(archive, nullptr) << error.toStdString();
+    const auto archive = CArchive::Open(QString::fromStdString(file));
+    EXPECT_TRUE(archive) << archive.ErrorText().toStdString();
     if (!archive) {
         return {};
     }
     ArchiveSort sort;
     sort.descending = false;
-    return archive->Fetch({}, sort, 0, 1000);
+    auto entries = (*archive)->Fetch({}, sort, 0, 1000);
+    EXPECT_TRUE(entries) << entries.ErrorText().toStdString();
+    return entries ? *entries : std::vector<ArchiveEntry>();
 }
 
 TEST(CliArchive, MeasureKeepsTheResultUnlessNoArchive) {
@@ -531,13 +535,13 @@ TEST(CliArchive, DownloadCsvEqualsTheArchivesCsvOfTheSameRecords) {
     const CliResult r = sim.Run({"records", "download", "--csv", "--archive", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EnsureApp();
-    QString error;
-    const auto archive = CArchive::Open(QString::fromStdString(file), &error);
-    ASSERT_NE(archive, nullptr) << error.toStdString();
+    const auto archive = CArchive::Open(QString::fromStdString(file));
+    ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
     ArchiveSort sort;
     sort.descending = false;
     const QString exported = QString::fromStdString(dir.Path() + "/export.csv");
-    ASSERT_TRUE(ExportCsv(*archive, {}, sort, {}, exported, &error)) << error.toStdString();
+    const ArchiveStatus written = ExportCsv(**archive, {}, sort, {}, exported);
+    ASSERT_TRUE(written) << written.ErrorText().toStdString();
     std::ifstream in(exported.toStdString(), std::ios::binary);
     const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(r.out, csv);
@@ -572,9 +576,12 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
     }
     EnsureApp();
     QString error;
-    auto count = [&] {
-        const auto archive = CArchive::Open(QString::fromUtf8(url), &error);
-        return archive ? archive->Count() : -1;
+    auto count = [&]() -> qint64 {
+        const auto archive = CArchive::Open(QString::fromUtf8(url));
+        const ArchiveResult<qint64> n =
+            archive ? (*archive)->Count() : ArchiveResult<qint64>(archive.Error());
+        error = n.ErrorText();
+        return n ? *n : -1;
     };
     const qint64 before = count();
     ASSERT_GE(before, 0) << error.toStdString();
@@ -585,6 +592,118 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
     const CliResult download = sim.Run({"records", "download", "--archive", url});
     EXPECT_EQ(download.status, 0) << download.err;
     EXPECT_EQ(count(), before + 3);
+}
+
+// The test server's URL for another role.
+std::string ServerAs(const char* user) {
+    QUrl url(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
+    url.setUserName(QString::fromLatin1(user));
+    return url.toString().toStdString();
+}
+
+// Runs statements on the test server's archive as the cluster's own user.
+void GrantOnServer(const QStringList& statements) {
+    EnsureApp();
+    const auto archive = CArchive::Open(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
+    ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
+    QSqlQuery q(QSqlDatabase::database((*archive)->ConnectionName()));
+    for (const QString& statement : statements) {
+        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+}
+
+// Every regular file below folder, read whole.
+std::string AllFilesBelow(const std::string& folder) {
+    std::string bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return bytes;
+}
+
+TEST(CliArchiveServer, RolesDecideWhatARunMayWrite) {
+    if (qgetenv("QUORIX_TEST_PG_URL").isEmpty()) {
+        GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
+    }
+    GrantOnServer(
+        {QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO quorix_reader"),
+         QStringLiteral("GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO "
+                        "quorix_writer"),
+         QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO quorix_writer")});
+    CSimProcess sim(61, {"--instant"});
+    ASSERT_TRUE(sim.IsReady());
+    // May insert, may not create: the archive is current, so nothing needs creating.
+    const CliResult written = sim.Run({"measure", "--archive", ServerAs("quorix_writer")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    // May only read: refused, kept in the queue for that server, and the run fails.
+    const CliResult refused = sim.Run({"measure", "--archive", ServerAs("quorix_reader")});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("refused the result"), std::string::npos) << refused.err;
+    EXPECT_NE(
+        refused.err.find("1 measurements wait in the local queue for " + ServerAs("quorix_reader")),
+        std::string::npos)
+        << refused.err;
+}
+
+TEST(CliArchiveServer, APasswordNeverLeavesTheProgram) {
+    const std::string password = qgetenv("QUORIX_TEST_PG_PASSWORD").toStdString();
+    if (qgetenv("QUORIX_TEST_PG_URL").isEmpty() || password.empty()) {
+        GTEST_SKIP() << "no PostgreSQL server (run under tests/archive/with-postgres.sh)";
+    }
+    // The user may read but not yet insert: the first run's result is refused and queued.
+    GrantOnServer({QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO quorix_secret"),
+                   QStringLiteral("REVOKE INSERT ON ALL TABLES IN SCHEMA public FROM "
+                                  "quorix_secret")});
+    CSimProcess sim(62, {"--instant", "--records", "2"});
+    ASSERT_TRUE(sim.IsReady());
+    CTempDir home;
+    const std::string url = ServerAs("quorix_secret");
+    std::string seen;  // everything the program showed or left
+    auto run = [&](std::vector<std::string> args,
+                   std::vector<std::pair<std::string, std::string>> env) {
+        CliRun options;
+        env.emplace_back("QT_LOGGING_RULES", "*.debug=true");
+        options.env = env;
+        options.onFirstOutput = [&seen](pid_t pid) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+            const std::string cmdline((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+            EXPECT_FALSE(cmdline.empty());
+            seen += cmdline;
+        };
+        const CliResult r = sim.Run(std::move(args), options);
+        seen += r.out + r.err;
+        return r;
+    };
+
+    const CliResult queued =
+        run({"records", "download", "--archive", url}, {{"PGPASSWORD", password}});
+    EXPECT_EQ(queued.status, 1) << queued.err;
+    EXPECT_NE(queued.err.find("refused"), std::string::npos) << queued.err;
+
+    // From ~/.pgpass: the queue goes to the server once it may insert.
+    GrantOnServer(
+        {QStringLiteral("GRANT INSERT ON ALL TABLES IN SCHEMA public TO quorix_secret"),
+         QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO quorix_secret")});
+    {
+        std::ofstream pgpass(home.Path() + "/.pgpass");
+        pgpass << "*:*:*:quorix_secret:" << password << "\n";
+    }
+    ASSERT_EQ(chmod((home.Path() + "/.pgpass").c_str(), 0600), 0);
+    const CliResult fromFile = run({"measure", "--archive", url}, {{"HOME", home.Path()}});
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+
+    const CliResult wrong =
+        run({"measure", "--archive", url}, {{"PGPASSWORD", "Wrong-" + password}});
+    EXPECT_EQ(wrong.status, 1) << wrong.err;
+    EXPECT_NE(wrong.err.find("password authentication failed"), std::string::npos) << wrong.err;
+
+    seen += AllFilesBelow(sim.PortsDir());  // settings, archive and queues
+    EXPECT_EQ(seen.find(password), std::string::npos);
+    EXPECT_NE(seen.find("quorix_secret"), std::string::npos);  // the grep looked at the runs
 }
 
 TEST(CliArchive, AnArchiveThatCannotBeOpenedStopsBeforeAnythingIsSent) {

@@ -67,6 +67,8 @@ struct CliRun {
     std::function<void(pid_t)> beforeSignal;
     // stderr is a terminal (a pseudo-terminal read like a pipe).
     bool bStderrTerminal = false;
+    // Called once with the running program's id when its first output arrives.
+    std::function<void(pid_t)> onFirstOutput;
 };
 
 inline CliRun Cli(std::vector<std::string> args, std::string portsDir = {}) {
@@ -135,6 +137,9 @@ inline CliResult RunCli(const CliRun& run) {
                 char buf[4096];
                 const ssize_t n = read(fds[i].fd, buf, sizeof buf);
                 if (n > 0) {
+                    if (run.onFirstOutput && result.out.empty() && result.err.empty()) {
+                        run.onFirstOutput(pid);
+                    }
                     (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
                 } else if (n < 0 && errno == EINTR) {
                     continue;

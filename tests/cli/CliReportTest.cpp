@@ -48,14 +48,15 @@ protected:
     void SetUp() override {
         EnsureApp();
         ASSERT_FALSE(m_dir.Path().empty());
-        QString error;
-        auto archive = CArchive::Open(Archive(), &error);
-        ASSERT_TRUE(archive) << error.toStdString();
+        auto opened = CArchive::Open(Archive());
+        ASSERT_TRUE(opened) << opened.ErrorText().toStdString();
+        const std::unique_ptr<CArchive> archive = std::move(*opened);
         std::vector<ArchiveEntry> entries = {Entry(QStringLiteral("北郊变电站"), 1, 0.45),
                                              Entry(QStringLiteral("北郊变电站"), 2, 0.52),
                                              Entry(QStringLiteral("北郊变电站"), 3, 0.48),
                                              Entry(QStringLiteral("西山变电站"), 2, 0.3)};
-        ASSERT_EQ(archive->InsertAll(entries), 4) << archive->LastError().toStdString();
+        const ArchiveResult<int> added = archive->InsertAll(entries);
+        ASSERT_EQ(added, 4) << added.ErrorText().toStdString();
     }
     QString Archive() const { return QString::fromStdString(m_dir.Path() + "/a.sqlite"); }
     CliResult Report(std::vector<std::string> args) const {

@@ -23,6 +23,7 @@
 #include "protocol/DeviceLink.h"
 #include "sim/Simulator.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/protocol/DownloadFaults.h"
 
 namespace {
@@ -56,8 +57,8 @@ protected:
         m_frame = std::make_unique<CMainFrame>(kPort, 9600, AppDir());
         ASSERT_TRUE(g_pDeviceLink->IsPortOpen());
         auto keeper = std::make_unique<CArchiveKeeper>(target, QString::fromStdString(AppDir()));
-        QString openError;
-        ASSERT_TRUE(keeper->Open(&openError)) << openError.toStdString();
+        const ArchiveStatus opened = keeper->Open();
+        ASSERT_TRUE(opened) << opened.ErrorText().toStdString();
         m_frame->SetArchive(std::move(keeper));
         ASSERT_NE(m_frame->GetArchive(), nullptr);
         m_frame->GetArchive()->SetDownloadTiming({300, 400});
@@ -104,7 +105,7 @@ protected:
 
         EXPECT_EQ(DownloadAll(), QStringLiteral("已下载 100 条，0 条无应答（其中新增 100 条）"));
         EXPECT_EQ(Archive().Count(), 100);
-        const auto records = Archive().Fetch({}, {}, 0, 1000);
+        const auto records = Rows(Archive().Fetch({}, {}, 0, 1000));
         ASSERT_EQ(records.size(), 100u);
         for (const ArchiveEntry& e : records) {
             EXPECT_EQ(e.source, EntrySource::InstrumentRecord);
@@ -120,7 +121,7 @@ protected:
         CQuorixView* view = m_frame->GetConsoleView();
         QTest::mouseClick(view->m_btnStart, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count() == 101; }, 20000));
-        const auto newest = Archive().Fetch({}, {ArchiveSortKey::MeasuredAt, true}, 0, 200);
+        const auto newest = Rows(Archive().Fetch({}, {ArchiveSortKey::MeasuredAt, true}, 0, 200));
         const auto live = std::find_if(newest.begin(), newest.end(), [](const ArchiveEntry& e) {
             return e.source == EntrySource::LiveRun;
         });
@@ -170,14 +171,13 @@ protected:
         const QString url = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
         if (!url.isEmpty()) {
             // Each test starts from an empty table.
-            QString error;
-            auto archive = CArchive::Open(url, &error);
+            auto archive = OpenArchive(url);
             if (archive) {
                 std::vector<qint64> ids;
-                for (const ArchiveEntry& e : archive->Fetch({}, {}, 0, 1000000)) {
+                for (const ArchiveEntry& e : Rows(archive->Fetch({}, {}, 0, 1000000))) {
                     ids.push_back(e.id);
                 }
-                archive->Remove(ids);
+                EXPECT_TRUE(archive->Remove(ids));
             }
         }
         return url;
@@ -243,7 +243,7 @@ TEST_P(ArchiveDownloadFault, GivesTheTablesCounts) {
         << end.toStdString();
     EXPECT_EQ(Archive().Count(), fault.added);
     std::vector<int> numbers;
-    for (const ArchiveEntry& e : Archive().Fetch({}, {}, 0, 100)) {
+    for (const ArchiveEntry& e : Rows(Archive().Fetch({}, {}, 0, 100))) {
         numbers.push_back(e.recordNumber.value_or(-1));
     }
     std::sort(numbers.begin(), numbers.end());
@@ -284,7 +284,7 @@ TEST_F(ArchiveDownloadTest, ARecordReadByHandIsKnownAndAnArchivedOneOpensInThePa
     CQuorixView* view = m_frame->GetConsoleView();
 
     // A record the console reads after a click is kept too, and only once.
-    for (const ArchiveEntry& e : Archive().Fetch({}, {}, 0, 10)) {
+    for (const ArchiveEntry& e : Rows(Archive().Fetch({}, {}, 0, 10))) {
         if (e.recordNumber == 3) {
             ASSERT_TRUE(Archive().Remove({e.id}));
         }
@@ -304,7 +304,7 @@ TEST_F(ArchiveDownloadTest, ARecordReadByHandIsKnownAndAnArchivedOneOpensInThePa
     ASSERT_TRUE(window->isVisible());
     window->Table()->setCurrentIndex(window->Model()->index(0, 0));
     window->OnShowSelected();
-    const ArchiveEntry newest = Archive().Fetch({}, {}, 0, 1).front();
+    const ArchiveEntry newest = Rows(Archive().Fetch({}, {}, 0, 1)).front();
     EXPECT_EQ(view->m_strScreen, ArchiveEntryScreen(newest));
     EXPECT_TRUE(view->m_strScreen.startsWith(QStringLiteral("     ")));
     window->close();
@@ -317,14 +317,13 @@ TEST_F(ArchiveDownloadTest, AnEmptyInstrumentEndsAfterTheIndexWait) {
 
 TEST_F(ArchiveDownloadTest, ACableHungUpMidwayStopsWithASoundArchive) {
     m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(20); });
+    m_sim->HangUpOn(0xc4, 5);  // the sixth record request pulls the cable
     m_frame->GetArchive()->OnDownloadAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count() >= 5; }, 20000));
-    m_sim->HangUpOn(0xc4);  // the next record request pulls the cable
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !m_frame->GetArchive()->Download()->IsRunning(); }, 30000));
     ASSERT_FALSE(m_boxes.Boxes().empty());
     const QString end = m_boxes.Boxes().back().text;
-    const qint64 kept = Archive().Count();
+    const qint64 kept = Archive().Count().Value();
     EXPECT_GE(kept, 5);
     EXPECT_LT(kept, 20);
     EXPECT_EQ(Archive().IntegrityCheck(), QStringLiteral("ok"));
@@ -339,7 +338,7 @@ TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(100); });
     m_frame->GetArchive()->SetDownloadTiming({300, 400});
     m_frame->GetArchive()->OnDownloadAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count() >= 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count().Value() >= 3; }, 20000));
     // The progress dialog's 取消.
     auto* progress = m_frame->findChild<QProgressDialog*>();
     ASSERT_NE(progress, nullptr);
@@ -348,7 +347,7 @@ TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_boxes.Boxes().empty() && m_boxes.Boxes().back().text.contains("已取消"); },
         5000));
-    const qint64 kept = Archive().Count();
+    const qint64 kept = Archive().Count().Value();
     EXPECT_GE(kept, 3);
     EXPECT_LT(kept, 100);
     EXPECT_FALSE(m_frame->GetArchive()->Download()->IsRunning());

@@ -40,9 +40,8 @@ protected:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_archive = CArchive::Open(ArchiveFileIn(m_dir.path()), &error);
-        ASSERT_TRUE(m_archive) << error.toStdString();
+        m_archive = OpenArchive(ArchiveFileIn(m_dir.path()));
+        ASSERT_TRUE(m_archive);
         std::vector<ArchiveEntry> entries;
         for (int i = 0; i < 6; ++i) {
             entries.push_back(

@@ -29,9 +29,8 @@ protected:
     void SetUp() override {
         TestApp();
         ASSERT_TRUE(m_dir.isValid());
-        QString error;
-        m_archive = CArchive::Open(ArchiveFileIn(m_dir.path()), &error);
-        ASSERT_TRUE(m_archive) << error.toStdString();
+        m_archive = OpenArchive(ArchiveFileIn(m_dir.path()));
+        ASSERT_TRUE(m_archive);
     }
     void Fill(int count) {
         std::vector<ArchiveEntry> entries;
