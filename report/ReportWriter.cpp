@@ -1,32 +1,13 @@
 #include "report/ReportWriter.h"
 
-#include <sys/stat.h>
-
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfWriter>
-#include <fstream>
 #include <string>
 
 #include "report/ReportOdt.h"
-#include "settings/AtomicFile.h"
-
-namespace {
-
-// The process's file creation mask, read without changing it (umask() would, for a moment,
-// for every thread).
-mode_t CreationMask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("Umask:")) {
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-        }
-    }
-    return 022;
-}
-
-}  // namespace
+#include "settings/UserFile.h"
 
 std::optional<ReportFormat> ReportFormatOfPath(const QString& path) {
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
@@ -79,13 +60,14 @@ bool WriteReport(const ReportDocument& doc, ReportFormat format, const QString& 
     if (bytes.isEmpty()) {
         return false;
     }
-    std::string why;
-    if (!WriteFileAtomically(
-            QFile::encodeName(path).toStdString(),
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            0666 & ~CreationMask(), &why)) {
+    // Through the one writer of files the user names: no link another user planted is
+    // followed, no FIFO blocks the write, an old file is replaced whole.
+    const UserFileResult written =
+        WriteUserFile(QFile::encodeName(path).toStdString(),
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!written) {
         if (error != nullptr) {
-            *error = QString::fromStdString(why);
+            *error = QString::fromStdString(UserFileProblemText(written));
         }
         return false;
     }

@@ -301,22 +301,26 @@ TEST_F(ReportFilesTest, OdtConvertedByLibreOfficeHasTheSameContent) {
     EXPECT_TRUE(text.contains(QStringLiteral("Quorix 1.0")));
 }
 
-TEST_F(ReportFilesTest, AFailedWriteLeavesTheOldFileAndNoLinkIsFollowed) {
-    const QString target = m_dir.filePath(QStringLiteral("someone-elses.txt"));
-    QFile planted(target);
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("keep");
-    planted.close();
+// The report goes through the one writer of files the user names (its cases of other users'
+// links and FIFOs are tested with it): a link the operator made leads to the file it names,
+// a FIFO is refused at once, and a folder that is not there leaves nothing behind.
+TEST_F(ReportFilesTest, WrittenAsEveryFileTheUserNames) {
+    const QString target = m_dir.filePath(QStringLiteral("reports/site.pdf"));
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("reports"))));
     const QString link = m_dir.filePath(QStringLiteral("link.pdf"));
     ASSERT_TRUE(QFile::link(target, link));
     Write({Impedance(At(1), 0.4)}, Options(0.5), QStringLiteral("link.pdf"));
-    QFile kept(target);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(PdfPages(link), 1);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(PdfPages(target), 1);
 
     QString error;
+    const QString fifo = m_dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(WriteReport(BuildReport({Impedance(At(1), 0.4)}, Options(0.5)), ReportFormat::Pdf,
+                             fifo, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    error.clear();
     const QString missing = m_dir.filePath(QStringLiteral("no/such/folder/r.pdf"));
     EXPECT_FALSE(WriteReport(BuildReport({Impedance(At(1), 0.4)}, Options(0.5)), ReportFormat::Pdf,
                              missing, {}, &error));
