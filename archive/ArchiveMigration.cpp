@@ -39,15 +39,6 @@ constexpr const char* kVersion3Rows =
     "JOIN memo_text d ON d.id = m.device_number_id JOIN memo_text t ON t.id = m.tester_id "
     "JOIN memo_text l ON l.id = m.location_id WHERE m.id > ? ORDER BY m.id LIMIT ?";
 
-ArchiveEntry EntryOfVersion2(const QSqlQuery& q) {
-    using C = EntryColumn;
-    const ArchiveEntry e = EntryHeadOf(q);
-    const auto real = [&q](EntryColumn column) { return RealOf(ColumnValue(q, column)); };
-    return EntryWithValues(q, e,
-                           {real(C::Zx), real(C::Rx), real(e.IsResistivity() ? C::Rho : C::Vx),
-                            real(C::Ix), real(C::Phi)});
-}
-
 ArchiveEntry EntryOfVersion3(const QSqlQuery& q) {
     using C = EntryColumn;
     const ArchiveEntry e = EntryHeadOf(q);
@@ -93,7 +84,7 @@ ArchiveStatus MoveRows(QSqlDatabase& db, ArchiveEngine engine, int from) {
         }
         std::vector<ArchiveEntry> entries;
         while (rows.next()) {
-            entries.push_back(version3 ? EntryOfVersion3(rows) : EntryOfVersion2(rows));
+            entries.push_back(version3 ? EntryOfVersion3(rows) : EntryOf(rows));
         }
         if (rows.lastError().isValid()) {
             return Failure({}, rows.lastError());
