@@ -12,6 +12,7 @@
 
 #include "protocol/DeviceLink.h"
 #include "protocol/ResponseReceiver.h"
+#include "tests/support/NullResponseHandler.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/ThreadOwner.h"
 
@@ -22,27 +23,10 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
 // Records the title-screen frames (0x5b) with the time each was dispatched.
-class TitleCounter : public CResponseHandler {
+class TitleCounter : public CNullResponseHandler {
 public:
     std::vector<Clock::time_point> titles;
-    void OnConnectAck(std::span<const uint8_t>) override {}
-    void OnParametersRead(std::span<const uint8_t>) override {}
-    void OnHistoryIndexEntry(std::span<const uint8_t>) override {}
-    void OnDisconnected() override {}
-    void OnHistoryCleared() override {}
-    void OnMemoSaved(MemoField) override {}
-    void OnPrintDone() override {}
-    void OnHistoryUpload() override {}
-    void OnSaveDone() override {}
-    void OnHistoryRecord(std::span<const uint8_t>) override {}
     void OnTitleScreen() override { titles.push_back(Clock::now()); }
-    void OnPowerOff() override {}
-    void OnPowerRamp(uint8_t) override {}
-    void OnTestPreparing(uint8_t) override {}
-    void OnTestProgress(std::span<const uint8_t>, int) override {}
-    void OnTestResult(std::span<const uint8_t>) override {}
-    void OnPowerError(uint8_t) override {}
-    void OnPowerOutput() override {}
 };
 
 TEST(LineResync, WholeFrameAfterTornFrameOrNoiseIsDispatchedAtOnce) {

@@ -13,6 +13,7 @@
 #include "protocol/MemoryDownload.h"
 #include "protocol/ResponseReceiver.h"
 #include "tests/protocol/DownloadFaults.h"
+#include "tests/support/NullResponseHandler.h"
 
 using namespace std::chrono_literals;
 
@@ -133,7 +134,7 @@ public:
 };
 
 // Hands the index entries and records the receiver dispatches to the download.
-class CForwarder final : public CResponseHandler {
+class CForwarder final : public CNullResponseHandler {
 public:
     CMemoryDownload* pDownload = nullptr;
     int nTaken = 0;  // responses the download took
@@ -144,22 +145,6 @@ public:
     void OnHistoryRecord(std::span<const uint8_t> payload) override {
         nTaken += pDownload->OnRecord(*DecodeRecord(payload)) ? 1 : 0;
     }
-    void OnConnectAck(std::span<const uint8_t>) override {}
-    void OnParametersRead(std::span<const uint8_t>) override {}
-    void OnDisconnected() override {}
-    void OnHistoryCleared() override {}
-    void OnMemoSaved(MemoField) override {}
-    void OnPrintDone() override {}
-    void OnHistoryUpload() override {}
-    void OnSaveDone() override {}
-    void OnTitleScreen() override {}
-    void OnPowerOff() override {}
-    void OnPowerRamp(uint8_t) override {}
-    void OnTestPreparing(uint8_t) override {}
-    void OnTestProgress(std::span<const uint8_t>, int) override {}
-    void OnTestResult(std::span<const uint8_t>) override {}
-    void OnPowerError(uint8_t) override {}
-    void OnPowerOutput() override {}
 };
 
 constexpr CMemoryDownload::Timing kTiming{3000ms, 2000ms};

@@ -8,31 +8,14 @@
 
 #include "protocol/ResponseReceiver.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NullResponseHandler.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class NullHandler : public CResponseHandler {
+class NullHandler : public CNullResponseHandler {
 public:
-    void OnConnectAck(std::span<const uint8_t>) override {}
-    void OnParametersRead(std::span<const uint8_t>) override {}
-    void OnHistoryIndexEntry(std::span<const uint8_t>) override {}
-    void OnDisconnected() override {}
-    void OnHistoryCleared() override {}
-    void OnMemoSaved(MemoField) override {}
-    void OnPrintDone() override {}
-    void OnHistoryUpload() override {}
-    void OnSaveDone() override {}
-    void OnHistoryRecord(std::span<const uint8_t>) override {}
-    void OnTitleScreen() override {}
-    void OnPowerOff() override {}
-    void OnPowerRamp(uint8_t) override {}
-    void OnTestPreparing(uint8_t) override {}
-    void OnTestProgress(std::span<const uint8_t>, int) override {}
-    void OnTestResult(std::span<const uint8_t>) override {}
-    void OnPowerError(uint8_t) override {}
-    void OnPowerOutput() override {}
 };
 
 struct LogCase {
