@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QUrl>
 
@@ -83,13 +84,7 @@ void CArchiveController::SetDownloadTiming(CHistoryDownload::Timing timing) {
                    : 0;
     };
     m_pDownload = new CHistoryDownload(g_pDeviceLink, bytesReceived, m_pKeeper.get(), timing, this);
-    connect(m_pDownload, &CHistoryDownload::Progress, this, [this](int done, int total) {
-        if (m_pProgress != nullptr) {
-            m_pProgress->setMaximum(total);
-            m_pProgress->setValue(done);
-            m_pProgress->setLabelText(tr("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
-        }
-    });
+    connect(m_pDownload, &CHistoryDownload::Progress, this, &CArchiveController::ShowProgress);
     connect(m_pDownload, &CHistoryDownload::Finished, this,
             &CArchiveController::OnDownloadFinished);
 }
@@ -143,9 +138,24 @@ void CArchiveController::OnDownloadAll() {
     m_pProgress->setMinimumDuration(0);
     m_pProgress->setAutoClose(false);
     m_pProgress->setAutoReset(false);
+    m_pProgressBar = new QProgressBar(m_pProgress);
+    m_pProgressBar->setRange(0, 0);
+    m_pProgress->setBar(m_pProgressBar);
     connect(m_pProgress, &QProgressDialog::canceled, m_pDownload, &CHistoryDownload::Cancel);
     m_pProgress->show();
     m_pDownload->Start();
+}
+
+void CArchiveController::ShowProgress(int done, int total) {
+    if (m_pProgress == nullptr) {
+        return;
+    }
+    // The bar is set directly: QProgressDialog::setValue runs the event loop for a modal
+    // dialog, and the next record, or a click on 取消 that ends the download and the
+    // dialog, would be taken inside the telling of this one.
+    m_pProgressBar->setMaximum(total);
+    m_pProgressBar->setValue(done);
+    m_pProgress->setLabelText(tr("正在下载仪器中的记录：%1 / %2").arg(done).arg(total));
 }
 
 void CArchiveController::OnDownloadFinished(const CHistoryDownload::Summary& summary) {
@@ -155,6 +165,7 @@ void CArchiveController::OnDownloadFinished(const CHistoryDownload::Summary& sum
         m_pProgress->close();
         m_pProgress->deleteLater();
         m_pProgress = nullptr;
+        m_pProgressBar = nullptr;
     }
     if (m_pWindow) {
         m_pWindow->Reload();

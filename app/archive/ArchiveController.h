@@ -19,6 +19,7 @@ class CArchiveKeeper;
 class CArchiveWindow;
 class QMainWindow;
 class QMenu;
+class QProgressBar;
 class QProgressDialog;
 
 class CArchiveController : public QObject {
@@ -56,6 +57,7 @@ private:
     // How many measurements wait in the local queues, for which server; empty when none.
     QString WaitingText() const;
     void ConnectKeeper();
+    void ShowProgress(int done, int total);
     void OnDownloadFinished(const CHistoryDownload::Summary& summary);
 
     QMainWindow* m_pFrame;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<CArchiveKeeper> m_pKeeper;
     CHistoryDownload* m_pDownload = nullptr;
     QProgressDialog* m_pProgress = nullptr;
+    QProgressBar* m_pProgressBar = nullptr;  // m_pProgress's bar
     QPointer<CArchiveWindow> m_pWindow;
     QMenu* m_pMenu = nullptr;
     QTimer m_reconnectTimer;  // while the archive server is away

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMetaObject>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include "app/archive/ArchiveScreen.h"
 #include "app/archive/ArchiveTableModel.h"
 #include "app/archive/ArchiveWindow.h"
+#include "app/archive/HistoryDownload.h"
 #include "archive/ArchiveKeeper.h"
 #include "console/QuorixView.h"
 #include "protocol/DeviceLink.h"
@@ -336,21 +338,34 @@ TEST_F(ArchiveDownloadTest, ACableHungUpMidwayStopsWithASoundArchive) {
 
 TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     m_sim->WithInstrument([](sim::CInstrument& instrument) { instrument.FillSampleRecords(100); });
-    m_frame->GetArchive()->SetDownloadTiming({300, 400});
+    CHistoryDownload* download = m_frame->GetArchive()->Download();
+    // The progress dialog's 取消, clicked as an operator's click comes, through the event
+    // loop, once the third record is in and while the others still flow: the dialog's update
+    // of a record must not take the click and lose itself under its own feet.
+    bool clicked = false;
+    QObject::connect(download, &CHistoryDownload::Progress, m_frame.get(), [&](int done, int) {
+        if (done >= 3 && !clicked) {
+            clicked = true;
+            QMetaObject::invokeMethod(
+                m_frame.get(),
+                [this] {
+                    auto* progress = m_frame->findChild<QProgressDialog*>();
+                    ASSERT_NE(progress, nullptr);
+                    ASSERT_TRUE(progress->isVisible());
+                    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+        }
+    });
     m_frame->GetArchive()->OnDownloadAll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Archive().Count().Value() >= 3; }, 20000));
-    // The progress dialog's 取消.
-    auto* progress = m_frame->findChild<QProgressDialog*>();
-    ASSERT_NE(progress, nullptr);
-    ASSERT_TRUE(progress->isVisible());
-    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_boxes.Boxes().empty() && m_boxes.Boxes().back().text.contains("已取消"); },
-        5000));
+        20000));
     const qint64 kept = Archive().Count().Value();
     EXPECT_GE(kept, 3);
     EXPECT_LT(kept, 100);
-    EXPECT_FALSE(m_frame->GetArchive()->Download()->IsRunning());
+    EXPECT_FALSE(download->IsRunning());
+    EXPECT_EQ(m_frame->findChild<QProgressDialog*>(), nullptr);
 }
 
 }  // namespace
