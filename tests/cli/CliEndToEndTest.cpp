@@ -18,6 +18,7 @@
 
 #include "archive/Archive.h"
 #include "archive/ArchiveCsv.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/cli/CliProcess.h"
 #include "tests/protocol/DownloadFaults.h"
 #include "tests/support/LineHolder.h"
@@ -452,19 +453,9 @@ TEST(CliCommands, PowerOnAndOff) {
 
 // --- The archive -------------------------------------------------------------------------
 
-// Qt SQL wants an application object; one for the whole test program.
-void EnsureApp() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "cli_tool_test";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
-
 // The archive file a run wrote, opened as the window opens it.
 std::vector<ArchiveEntry> ArchiveEntries(const std::string& file) {
-    EnsureApp();
+    EnsureCoreApp();
     const auto archive = CArchive::Open(QString::fromStdString(file));
     EXPECT_TRUE(archive) << archive.ErrorText().toStdString();
     if (!archive) {
@@ -534,7 +525,7 @@ TEST(CliArchive, DownloadCsvEqualsTheArchivesCsvOfTheSameRecords) {
     const std::string file = dir.Path() + "/records.sqlite";
     const CliResult r = sim.Run({"records", "download", "--csv", "--archive", file});
     ASSERT_EQ(r.status, 0) << r.err;
-    EnsureApp();
+    EnsureCoreApp();
     const auto archive = CArchive::Open(QString::fromStdString(file));
     ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
     ArchiveSort sort;
@@ -574,7 +565,7 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
     if (url == nullptr || *url == '\0') {
         GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
     }
-    EnsureApp();
+    EnsureCoreApp();
     QString error;
     auto count = [&]() -> qint64 {
         const auto archive = CArchive::Open(QString::fromUtf8(url));
@@ -603,7 +594,7 @@ std::string ServerAs(const char* user) {
 
 // Runs statements on the test server's archive as the cluster's own user.
 void GrantOnServer(const QStringList& statements) {
-    EnsureApp();
+    EnsureCoreApp();
     const auto archive = CArchive::Open(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
     ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
     QSqlQuery q(QSqlDatabase::database((*archive)->ConnectionName()));

@@ -10,43 +10,23 @@
 #include <QProcess>
 
 #include "archive/Archive.h"
+#include "tests/archive/ArchiveTestSupport.h"
 #include "tests/cli/CliProcess.h"
+#include "tests/report/ReportTestSupport.h"
 
 namespace {
 
-void EnsureApp() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "cli_report_test";
-        static char* argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
-    }
-}
-
+// An impedance run at location on 2025-03-<day>, kept a minute after it was measured.
 ArchiveEntry Entry(const QString& location, int day, double zx) {
-    ArchiveEntry e;
-    e.measuredAt = QDateTime(QDate(2025, 3, day), QTime(9, 30), Qt::UTC);
-    e.pcTime = QDateTime(QDate(2025, 3, day), QTime(9, 31), Qt::UTC);
-    e.location = location;
-    e.deviceNumber = QStringLiteral("QX000001");
-    e.tester = QStringLiteral("Li");
-    e.testItem = 1;
-    e.currentCode = 5;
-    e.modeCode = 2;
-    e.zxOhms = zx;
-    e.rxOhms = zx * 0.9;
-    e.vxVolts = 1.5;
-    e.ixAmperes = 2.96;
-    e.phiDegrees = -3.5;
-    e.f1Hz = 45;
-    e.f2Hz = 55;
+    ArchiveEntry e = Impedance(At(day, 9, 30), zx, location);
+    e.pcTime = At(day, 9, 31);
     return e;
 }
 
 class CliReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApp();
+        EnsureCoreApp();
         ASSERT_FALSE(m_dir.Path().empty());
         auto opened = CArchive::Open(Archive());
         ASSERT_TRUE(opened) << opened.ErrorText().toStdString();

@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
 #include "tests/export/PrivateMounts.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
 
@@ -88,11 +89,7 @@ TEST(PrintInstallations, WithoutLibreOfficeTheProgramStartsAndPrintsThroughQtPri
                         "namespaces): "
                      << why;
     }
-    static int argc = 1;
-    static char name[] = "export_print_installations_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    TestApp();
     ASSERT_EQ(FindOfficeProgramDir(DefaultOfficeSearch()), std::nullopt)
         << "LibreOffice is still visible";
 
@@ -135,11 +132,7 @@ TEST(PrintInstallations, LibreOfficeUnderOptInPathIsUsed) {
                             dir.filePath(QStringLiteral("libreoffice"))));
     qputenv("PATH", QFile::encodeName(dir.path()) + ":/usr/bin:/bin");
 
-    static int argc = 1;
-    static char name[] = "export_print_installations_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    TestApp();
     OfficeEnvironment office;
     office.Prepare();
     ASSERT_EQ(office.ProgramDir(), std::string(moved) + "/program");
@@ -184,11 +177,7 @@ TEST(PrintInstallations, WithLibreOfficeButWithoutThePrintHelperTheRecordOpensIn
     ASSERT_EQ(mount("quorix-test", bin.c_str(), "tmpfs", MS_RDONLY, "size=4k"), 0)
         << strerror(errno);
     qputenv("PATH", "/usr/bin:/bin");
-    static int argc = 1;
-    static char name[] = "export_print_installations_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    TestApp();
     ASSERT_NE(FindOfficeProgramDir(DefaultOfficeSearch()), std::nullopt)
         << "LibreOffice is not installed";
     ASSERT_EQ(PrintHelperPath(), QString()) << "the helper is still visible";

@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +28,7 @@
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
 
@@ -157,13 +157,7 @@ std::optional<QByteArray> LibraryPathOf(pid_t pid) {
 
 class PrintIsolationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "export_print_isolation_test";
-        static char* argv[] = {name, nullptr};
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-    }
+    static void SetUpTestSuite() { TestApp(); }
 
     void SetUp() override {
         m_previousBox = SetBoxResponder([this](const BoxRequest& request) {

@@ -17,6 +17,7 @@
 
 #include "export/RecordFile.h"
 #include "export/RecordPreview.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 namespace {
 
@@ -85,16 +86,8 @@ private:
     mutable TextEngine m_engine;
 };
 
-QApplication* App() {
-    static int argc = 1;
-    static char name[] = "export_record_preview_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 TEST(RecordPreview, LinesAreDrawnTopDownWithTheirBlanksInTheSongFont) {
-    App();
+    TestApp();
     const QStringList lines = RecordLines(QStringLiteral(
         "     接地阻抗/3A/双频\r\n\r\n         Rx=1.215kΩ\r\n    2025-03-09 08:05:07"));
     TextDevice device;
@@ -131,7 +124,7 @@ TEST(RecordPreview, LinesAreDrawnTopDownWithTheirBlanksInTheSongFont) {
 }
 
 TEST(RecordPreview, LongRecordContinuesOnNewPages) {
-    App();
+    TestApp();
     QStringList lines;
     for (int i = 0; i < 200; ++i) {
         lines.append(QStringLiteral("line %1").arg(i));
@@ -160,7 +153,7 @@ TEST(RecordPreview, LongRecordContinuesOnNewPages) {
 }
 
 TEST(RecordPreview, DialogShowsTheRecordOnOnePage) {
-    App();
+    TestApp();
     int pageCount = -1;
     bool seen = false;
     QTimer timer;

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +35,7 @@
 #include "export/PrintJob.h"
 #include "platform/MessageBox.h"
 #include "tests/export/OfficeFixture.h"
+#include "tests/support/qt/QtTestSupport.h"
 
 using namespace css;
 
@@ -134,12 +134,8 @@ bool Modified(const uno::Reference<frame::XModel>& model) {
 class WriterPrintTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "export_writer_print_test";
-        static char* argv[] = {name, nullptr};
         // Never destroyed: Qt's own shutdown at exit must not race the UNO runtime.
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
+        TestApp();
     }
 
     void SetUp() override {
