@@ -67,8 +67,8 @@ tools/check-install.sh build
 
 step "archive tests on SQLite and on a throwaway PostgreSQL cluster"
 "$root/tests/archive/with-postgres.sh" sh -c \
-    'ctest --test-dir build --output-on-failure -L archive &&
-     ctest --test-dir build --output-on-failure -R ArchiveServer'
+    "ctest --test-dir build --output-on-failure -j $jobs -L archive &&
+     ctest --test-dir build --output-on-failure -j $jobs -R ArchiveServer"
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: serial, settings, protocol, screens, simulator and quorix-cli tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=address,undefined \

@@ -15,6 +15,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_P(ConcurrentOpens, EightFirstOpensAllSucceedAndMakeTheSchemaOnce) {
     ASSERT_TRUE(dir.isValid());
     QString target = ArchiveFileIn(dir.filePath(QStringLiteral("fresh")));
     if (GetParam() == "PostgreSQL") {
-        const QUrl server(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
+        const QUrl server(QString::fromStdString(TestServerUrl()));
         if (server.isEmpty()) {
             GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
         }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class KeeperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureCoreApp();
-        m_url = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+        m_url = QString::fromStdString(TestServerUrl());
         m_stop = qgetenv("QUORIX_TEST_PG_STOP").toStdString();
         m_start = qgetenv("QUORIX_TEST_PG_START").toStdString();
         if (m_url.isEmpty() || m_stop.empty() || m_start.empty()) {

@@ -16,6 +16,7 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ protected:
             db.setDatabaseName(m_target);
             ASSERT_TRUE(db.open());
         } else {
-            const QString server = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+            const QString server = QString::fromStdString(TestServerUrl());
             if (server.isEmpty()) {
                 GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
             }

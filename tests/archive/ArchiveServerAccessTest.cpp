@@ -19,11 +19,12 @@
 #include "archive/ArchiveCsv.h"
 #include "archive/ArchiveKeeper.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
 QString Server() {
-    return QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+    return QString::fromStdString(TestServerUrl());
 }
 
 // The test server's URL with another user, database or query items.

@@ -18,6 +18,7 @@
 
 #include "archive/ArchiveSchema.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         if (GetParam() == "SQLite") {
             m_target = ArchiveFileIn(m_dir.filePath(QStringLiteral("sub/folder")));
         } else {
-            m_target = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+            m_target = QString::fromStdString(TestServerUrl());
             if (m_target.isEmpty()) {
                 GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
             }

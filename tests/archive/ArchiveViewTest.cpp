@@ -14,6 +14,7 @@
 
 #include "archive/Archive.h"
 #include "tests/archive/ArchiveTestSupport.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ protected:
     void SetUp() override {
         EnsureCoreApp();
         ASSERT_TRUE(m_dir.isValid());
-        const QString target = GetParam() == "SQLite"
-                                   ? ArchiveFileIn(m_dir.path())
-                                   : QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+        const QString target = GetParam() == "SQLite" ? ArchiveFileIn(m_dir.path())
+                                                      : QString::fromStdString(TestServerUrl());
         if (target.isEmpty()) {
             GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
         }

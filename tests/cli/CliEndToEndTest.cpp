@@ -22,6 +22,7 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/protocol/DownloadFaults.h"
 #include "tests/support/LineHolder.h"
+#include "tests/support/TestServer.h"
 
 using namespace std::chrono_literals;
 
@@ -561,8 +562,9 @@ TEST(CliArchive, ARecordWithoutAnswerIsAskedAgainThenSkipped) {
 
 // Against the throwaway PostgreSQL server of ./test.sh (tests/archive/with-postgres.sh).
 TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
-    const char* url = std::getenv("QUORIX_TEST_PG_URL");
-    if (url == nullptr || *url == '\0') {
+    const std::string server = TestServerUrl();
+    const char* url = server.c_str();
+    if (server.empty()) {
         GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
     }
     EnsureCoreApp();
@@ -587,7 +589,7 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
 
 // The test server's URL for another role.
 std::string ServerAs(const char* user) {
-    QUrl url(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
+    QUrl url(QString::fromStdString(TestServerUrl()));
     url.setUserName(QString::fromLatin1(user));
     return url.toString().toStdString();
 }
@@ -595,7 +597,7 @@ std::string ServerAs(const char* user) {
 // Runs statements on the test server's archive as the cluster's own user.
 void GrantOnServer(const QStringList& statements) {
     EnsureCoreApp();
-    const auto archive = CArchive::Open(QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL")));
+    const auto archive = CArchive::Open(QString::fromStdString(TestServerUrl()));
     ASSERT_TRUE(archive) << archive.ErrorText().toStdString();
     QSqlQuery q(QSqlDatabase::database((*archive)->ConnectionName()));
     for (const QString& statement : statements) {
@@ -616,7 +618,7 @@ std::string AllFilesBelow(const std::string& folder) {
 }
 
 TEST(CliArchiveServer, RolesDecideWhatARunMayWrite) {
-    if (qgetenv("QUORIX_TEST_PG_URL").isEmpty()) {
+    if (TestServerUrl().empty()) {
         GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
     }
     GrantOnServer(
@@ -641,7 +643,7 @@ TEST(CliArchiveServer, RolesDecideWhatARunMayWrite) {
 
 TEST(CliArchiveServer, APasswordNeverLeavesTheProgram) {
     const std::string password = qgetenv("QUORIX_TEST_PG_PASSWORD").toStdString();
-    if (qgetenv("QUORIX_TEST_PG_URL").isEmpty() || password.empty()) {
+    if (TestServerUrl().empty() || password.empty()) {
         GTEST_SKIP() << "no PostgreSQL server (run under tests/archive/with-postgres.sh)";
     }
     // The user may read but not yet insert: the first run's result is refused and queued.

@@ -27,6 +27,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/protocol/DownloadFaults.h"
+#include "tests/support/TestServer.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ protected:
 class ArchiveServerDownloadTest : public ArchiveDownloadTest {
 protected:
     QString Target() const override {
-        const QString url = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_URL"));
+        const QString url = QString::fromStdString(TestServerUrl());
         if (!url.isEmpty()) {
             // Each test starts from an empty table.
             auto archive = OpenArchive(url);
