@@ -1,6 +1,7 @@
 #include "archive/ArchiveConnection.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFailure.h"
@@ -173,6 +175,38 @@ ArchiveStatus SetUpSqlite(const QSqlDatabase& db) {
     return {};
 }
 
+// libpq words a failed connection in the language of LC_MESSAGES, and such a failure has no
+// SQLSTATE: its words are what tells a server that is away from a refusal. They are asked
+// for in English, on this thread and for this call only (the rest of the program keeps the
+// user's language).
+class CLibpqInEnglish {
+public:
+    CLibpqInEnglish() {
+        const locale_t base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+        if (base == static_cast<locale_t>(nullptr)) {
+            return;
+        }
+        m_english = newlocale(LC_MESSAGES_MASK, "C", base);
+        if (m_english == static_cast<locale_t>(nullptr)) {
+            freelocale(base);
+            return;
+        }
+        m_previous = uselocale(m_english);
+    }
+    ~CLibpqInEnglish() {
+        if (m_english != static_cast<locale_t>(nullptr)) {
+            uselocale(m_previous);
+            freelocale(m_english);
+        }
+    }
+    CLibpqInEnglish(const CLibpqInEnglish&) = delete;
+    CLibpqInEnglish& operator=(const CLibpqInEnglish&) = delete;
+
+private:
+    locale_t m_english = static_cast<locale_t>(nullptr);
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+};
+
 }  // namespace
 
 ArchiveStatus OpenConnection(const QString& name, const QString& target, ArchiveEngine engine) {
@@ -187,7 +221,13 @@ ArchiveStatus OpenConnection(const QString& name, const QString& target, Archive
     if (!configured) {
         return configured;
     }
-    if (!db.open()) {
+    std::optional<CLibpqInEnglish> english;
+    if (postgres) {
+        english.emplace();
+    }
+    const bool opened = db.open();
+    english.reset();
+    if (!opened) {
         const ArchiveError error = Failure({}, db.lastError());
         return Failure(FaultText(error.fault), error.text, error.fault);
     }

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveFailure.h"
@@ -204,7 +205,10 @@ ArchiveResult<std::vector<ArchiveEntry>> QueryPage(const QSqlDatabase& db, Archi
         return Failure(ReadFailed(), q.lastError());
     }
     std::vector<ArchiveEntry> entries;
-    entries.reserve(static_cast<std::size_t>(limit > 0 ? limit : 0));
+    // A page is reserved at most: the limit is a bound, not a size (a caller may ask for
+    // "everything" with a huge one).
+    constexpr int kReservedRows = 1000;
+    entries.reserve(static_cast<std::size_t>(std::clamp(limit, 0, kReservedRows)));
     while (q.next()) {
         entries.push_back(EntryOf(q));
     }

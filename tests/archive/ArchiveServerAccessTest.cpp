@@ -7,13 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 #include "archive/Archive.h"
 #include "archive/ArchiveCsv.h"
@@ -131,6 +135,54 @@ TEST_F(ServerAccess, ConnectionParametersReachTheConnection) {
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("5MB"));
 }
 
+// Switches this process to Chinese, as on an operator's desktop, with the locale made by
+// localedef in folder (a machine need not have it generated); the previous locale comes back
+// with the object.
+class CChineseLocale {
+public:
+    explicit CChineseLocale(const QString& folder) {
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("zh_CN"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), folder + QStringLiteral("/zh_CN.UTF-8")});
+        localedef.waitForFinished(60000);
+        m_previous = setlocale(LC_ALL, nullptr);
+        qputenv("LOCPATH", QFile::encodeName(folder));
+        qputenv("LC_ALL", "zh_CN.UTF-8");
+        qunsetenv("LANGUAGE");
+        m_ok = setlocale(LC_ALL, "") != nullptr;
+        m_why = QString::fromLocal8Bit(localedef.readAllStandardError());
+    }
+    ~CChineseLocale() {
+        qunsetenv("LC_ALL");
+        qunsetenv("LOCPATH");
+        setlocale(LC_ALL, m_previous.c_str());
+    }
+    CChineseLocale(const CChineseLocale&) = delete;
+    CChineseLocale& operator=(const CChineseLocale&) = delete;
+    bool Ok() const { return m_ok; }
+    QString Why() const { return m_why; }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+    QString m_why;
+};
+
+// What libpq itself says of a socket where no server listens.
+QString LibpqWordsForNoServer(const QString& socketFolder) {
+    QString text;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), "raw");
+        db.setHostName(socketFolder);
+        db.setDatabaseName(QStringLiteral("quorix"));
+        EXPECT_FALSE(db.open());
+        text = db.lastError().text();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    return text;
+}
+
 TEST_F(ServerAccess, RefusalsAreErrorsAndOnlyAnAbsentServerIsAway) {
     const QString password = QString::fromLocal8Bit(qgetenv("QUORIX_TEST_PG_PASSWORD"));
     ASSERT_FALSE(password.isEmpty());
@@ -162,22 +214,41 @@ TEST_F(ServerAccess, RefusalsAreErrorsAndOnlyAnAbsentServerIsAway) {
          ArchiveFault::Privilege},
         {"no server", missingSocket, {}, ArchiveFault::ServerAway},
     };
-    for (const Case& c : cases) {
-        if (c.pgPassword.isEmpty()) {
-            qunsetenv("PGPASSWORD");
-        } else {
-            qputenv("PGPASSWORD", c.pgPassword);
+    const auto check = [&](const char* language) {
+        for (const Case& c : cases) {
+            if (c.pgPassword.isEmpty()) {
+                qunsetenv("PGPASSWORD");
+            } else {
+                qputenv("PGPASSWORD", c.pgPassword);
+            }
+            const auto opened = CArchive::Open(c.target);
+            ASSERT_FALSE(opened) << c.name;
+            EXPECT_EQ(opened.Fault(), c.fault)
+                << language << ", " << c.name << ": " << opened.ErrorText().toStdString();
+            EXPECT_FALSE(opened.ErrorText().contains(
+                QString::fromLatin1(c.pgPassword.isEmpty() ? QByteArray("\x01") : c.pgPassword)));
+            // The keeper waits only for a server that is away.
+            CArchiveKeeper keeper(c.target, m_dir.path());
+            const ArchiveStatus kept = keeper.Open();
+            EXPECT_EQ(kept.Ok(), c.fault == ArchiveFault::ServerAway) << language << ", " << c.name;
+            EXPECT_EQ(keeper.IsOffline(), c.fault == ArchiveFault::ServerAway)
+                << language << ", " << c.name;
         }
-        const auto opened = CArchive::Open(c.target);
-        ASSERT_FALSE(opened) << c.name;
-        EXPECT_EQ(opened.Fault(), c.fault) << c.name << ": " << opened.ErrorText().toStdString();
-        EXPECT_FALSE(opened.ErrorText().contains(
-            QString::fromLatin1(c.pgPassword.isEmpty() ? QByteArray("\x01") : c.pgPassword)));
-        // The keeper waits only for a server that is away.
-        CArchiveKeeper keeper(c.target, m_dir.path());
-        const ArchiveStatus kept = keeper.Open();
-        EXPECT_EQ(kept.Ok(), c.fault == ArchiveFault::ServerAway) << c.name;
-        EXPECT_EQ(keeper.IsOffline(), c.fault == ArchiveFault::ServerAway) << c.name;
+    };
+    check("C locale");
+    {
+        // On a Chinese desktop libpq speaks Chinese ("拒绝连接"); a server that is away is
+        // still waited for, and every refusal still told as one.
+        const QTemporaryDir locales;
+        ASSERT_TRUE(locales.isValid());
+        const CChineseLocale chinese(locales.path());
+        ASSERT_TRUE(chinese.Ok()) << "zh_CN.UTF-8 could not be made: "
+                                  << chinese.Why().toStdString();
+        const QString words = LibpqWordsForNoServer(m_dir.filePath(QStringLiteral("x")));
+        ASSERT_TRUE(std::any_of(words.begin(), words.end(),
+                                [](QChar ch) { return ch.unicode() >= 0x4e00; }))
+            << "libpq does not speak Chinese here: " << words.toStdString();
+        check("zh_CN.UTF-8");
     }
     // The right password opens it (an archive that is current needs only SELECT).
     ASSERT_TRUE(OpenArchive(Server()));

@@ -194,6 +194,8 @@ TEST_P(ArchiveTest, FiltersOrderAndPages) {
     const auto byLocation = Rows(m_archive->Fetch({}, {ArchiveSortKey::Location, false}, 0, 1));
     ASSERT_EQ(byLocation.size(), 1u);
     EXPECT_EQ(byLocation[0].location, QStringLiteral("South 100%"));
+    // A limit is a bound, not a size: "everything" asked for with the largest one.
+    EXPECT_EQ(Rows(m_archive->Fetch({}, {}, 0, std::numeric_limits<int>::max())).size(), 4u);
 }
 
 TEST_P(ArchiveTest, ValuesSortAsNumbersAndTextsKeepTheirColumn) {

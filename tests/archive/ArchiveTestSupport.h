@@ -83,3 +83,17 @@ inline std::vector<ArchiveEntry> Rows(ArchiveResult<std::vector<ArchiveEntry>> f
     }
     return std::move(*fetched);
 }
+
+// Empties the archive at target, so that a test on the shared test server counts only what it
+// adds (the server tests take the server one at a time: tests/support/TestServer.h).
+inline void EmptyArchive(const QString& target) {
+    std::unique_ptr<CArchive> archive = OpenArchive(target);
+    if (!archive) {
+        return;
+    }
+    std::vector<qint64> ids;
+    for (const ArchiveEntry& e : Rows(archive->Fetch({}, {}, 0, 1000000000))) {
+        ids.push_back(e.id);
+    }
+    EXPECT_TRUE(archive->Remove(ids));
+}

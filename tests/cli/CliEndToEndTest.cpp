@@ -568,6 +568,9 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
         GTEST_SKIP() << "no PostgreSQL server (QUORIX_TEST_PG_URL)";
     }
     EnsureCoreApp();
+    // The simulator's sample records of an earlier run in the same second are the same
+    // records, which the archive keeps once: the test starts from an empty table.
+    EmptyArchive(QString::fromUtf8(url));
     QString error;
     auto count = [&]() -> qint64 {
         const auto archive = CArchive::Open(QString::fromUtf8(url));
@@ -576,15 +579,14 @@ TEST(CliArchiveServer, MeasureAndDownloadIntoPostgreSQL) {
         error = n.ErrorText();
         return n ? *n : -1;
     };
-    const qint64 before = count();
-    ASSERT_GE(before, 0) << error.toStdString();
+    ASSERT_EQ(count(), 0) << error.toStdString();
     CSimProcess sim(59, {"--instant", "--records", "2"});
     ASSERT_TRUE(sim.IsReady());
     const CliResult run = sim.Run({"measure", "--archive", url});
     EXPECT_EQ(run.status, 0) << run.err;
     const CliResult download = sim.Run({"records", "download", "--archive", url});
     EXPECT_EQ(download.status, 0) << download.err;
-    EXPECT_EQ(count(), before + 3);
+    EXPECT_EQ(count(), 3);
 }
 
 // The test server's URL for another role.

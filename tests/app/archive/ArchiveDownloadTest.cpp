@@ -173,15 +173,7 @@ protected:
     QString Target() const override {
         const QString url = QString::fromStdString(TestServerUrl());
         if (!url.isEmpty()) {
-            // Each test starts from an empty table.
-            auto archive = OpenArchive(url);
-            if (archive) {
-                std::vector<qint64> ids;
-                for (const ArchiveEntry& e : Rows(archive->Fetch({}, {}, 0, 1000000))) {
-                    ids.push_back(e.id);
-                }
-                EXPECT_TRUE(archive->Remove(ids));
-            }
+            EmptyArchive(url);  // each test starts from an empty table
         }
         return url;
     }
