@@ -12,6 +12,7 @@ void CMemoryDownload::Start(Scope scope) {
         return;
     }
     ++m_nRun;
+    m_recordOwedUntil.reset();
     m_scope = scope;
     m_outcome = {};
     m_nIndexRequests = 0;
@@ -23,8 +24,13 @@ void CMemoryDownload::Start(Scope scope) {
 }
 
 void CMemoryDownload::Cancel() {
-    if (IsRunning()) {
-        Finish(End::Cancelled);
+    if (!IsRunning()) {
+        return;
+    }
+    const bool bOwed = m_phase == Phase::Records && m_bAwaiting;
+    Finish(End::Cancelled);
+    if (bOwed && !IsRunning()) {
+        m_recordOwedUntil = m_now() + m_timing.recordWait;
     }
 }
 
@@ -94,7 +100,10 @@ void CMemoryDownload::RequestCurrent() {
 
 bool CMemoryDownload::OnRecord(const StoredRecord& record) {
     if (!IsRunning()) {
-        return false;
+        // The instrument still answers the request a cancel left out: one record, dropped.
+        const bool bOwed = m_recordOwedUntil && m_now() < *m_recordOwedUntil;
+        m_recordOwedUntil.reset();
+        return bOwed;
     }
     if (m_phase != Phase::Records || !m_bAwaiting) {
         return true;  // not asked for: a late answer, or one while the index comes

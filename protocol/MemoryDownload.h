@@ -13,7 +13,8 @@
 // - A record request without an answer within the record wait is sent once more; without an
 //   answer again, the record is skipped (unanswered) and the next one asked for.
 // - The line going away ends the download; the records not read by then count as
-//   unanswered. Cancel ends it at once. What came before is the listener's.
+//   unanswered. Cancel ends it at once. What came before is the listener's; the answer to a
+//   record request still out is the download's for one record wait, and dropped.
 //
 // No Qt and no port: the front end hands in the link to send through, the listener that
 // takes the records, and the clock; it passes on the index entries and records received,
@@ -102,7 +103,8 @@ public:
     std::optional<TimePoint> Deadline() const { return m_deadline; }
 
     // The responses. Each returns true when a download runs (the response is its own then,
-    // also when it was not expected and is ignored).
+    // also when it was not expected and is ignored), and for the answer to the record request
+    // a cancel left out, within a record wait (it is dropped, not shown as if read by hand).
     bool OnIndexEntry(const HistoryIndexEntry& entry);
     bool OnRecord(const StoredRecord& record);
     // The line has gone away.
@@ -135,4 +137,6 @@ private:
     std::size_t m_nCurrent = 0;  // index position of the record asked for
     int m_nAttempt = 0;          // requests sent for it so far
     bool m_bAwaiting = false;    // a record request is out
+    // Until when the answer to the record request out at a cancel is still this download's.
+    std::optional<TimePoint> m_recordOwedUntil;
 };

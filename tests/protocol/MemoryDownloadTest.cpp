@@ -362,6 +362,41 @@ TEST_F(MemoryDownloadTest, AfterTheEndTheConsoleGetsTheResponses) {
     EXPECT_EQ(m_recorder.kept.size(), 1u);
 }
 
+// After a cancel the instrument still answers the record request that was out: that one
+// answer is the download's for a record wait, and dropped; anything else is the console's.
+TEST_F(MemoryDownloadTest, TheAnswerACancelLeftOutIsDroppedForOneRecordWait) {
+    struct Case {
+        const char* name;
+        bool recordAsked;  // cancelled while a record request was out, not while the index came
+        std::chrono::milliseconds late;
+        int taken;
+    };
+    const std::vector<Case> cases = {
+        {"at once", true, 0ms, 1},
+        {"just before the wait ends", true, 1999ms, 1},
+        {"after the wait", true, 2000ms, 0},
+        {"cancelled while the index came", false, 0ms, 0},
+    };
+    for (const Case& c : cases) {
+        m_download.Start();
+        if (c.recordAsked) {
+            for (const Bytes& frame : kIndexOfThree) {
+                Deliver(frame);
+            }
+            ASSERT_EQ(m_instrument.requests.back(), 1) << c.name;
+        }
+        m_instrument.pending.clear();  // the answer has not come yet
+        m_download.Cancel();
+        m_clock.now += c.late;
+        m_forwarder.nTaken = 0;
+        Deliver(kRecordFrame);
+        EXPECT_EQ(m_forwarder.nTaken, c.taken) << c.name;
+        Deliver(kRecordFrame);  // one answer was owed: this one is read by hand
+        EXPECT_EQ(m_forwarder.nTaken, c.taken) << c.name;
+        EXPECT_TRUE(m_recorder.kept.empty()) << c.name;
+    }
+}
+
 TEST_F(MemoryDownloadTest, TheIndexAloneAsksForNoRecord) {
     m_instrument.index = kIndexOfThree;
     Play(Scope::IndexOnly);

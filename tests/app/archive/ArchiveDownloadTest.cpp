@@ -354,9 +354,15 @@ TEST_F(ArchiveDownloadTest, CancelStopsAndKeepsWhatCame) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_boxes.Boxes().empty() && m_boxes.Boxes().back().text.contains("已取消"); },
         20000));
+    // The instrument still answers the request that was out; that record is the cancelled
+    // download's, neither shown on the panel nor kept: the archive holds what the summary says.
+    QTest::qWait(500);
     const qint64 kept = Archive().Count().Value();
     EXPECT_GE(kept, 3);
     EXPECT_LT(kept, 100);
+    EXPECT_TRUE(m_boxes.Boxes().back().text.contains(QStringLiteral("已下载 %1 条").arg(kept)))
+        << m_boxes.Boxes().back().text.toStdString();
+    EXPECT_FALSE(m_frame->GetConsoleView()->m_strScreen.contains(QStringLiteral("Zx=")));
     EXPECT_FALSE(download->IsRunning());
     EXPECT_EQ(m_frame->findChild<QProgressDialog*>(), nullptr);
 }
