@@ -4,11 +4,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "settings/AtomicFile.h"
 #include "settings/UserFile.h"
 
 double ShortestValue(float value) {
@@ -175,25 +175,6 @@ std::string CsvText(const std::vector<std::string>& columns, const std::vector<Q
     }
     return text;
 }
-
-namespace {
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 bool WriteStdout(const std::string& text) {
     return WriteAll(STDOUT_FILENO, text);

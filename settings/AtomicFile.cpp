@@ -24,20 +24,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // A new file beside target with a name nobody can guess, open for writing; -1 with errno set.
 // O_EXCL never follows a link, so a name planted in a shared folder only costs another try.
 int CreateTemporary(const std::string& target, mode_t mode, std::string* name) {
@@ -64,6 +50,20 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string* name) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
 
 ResolvedPath ResolveOwnLinks(const std::string& path, int* error) {
     *error = 0;

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+// Writes every byte to fd, through short writes and interruptions; false with errno set.
+bool WriteAll(int fd, std::string_view bytes);
+
 // What a path turns out to be, after following the links at its end that may be followed.
 struct ResolvedPath {
     std::string path;     // the path after the links that were followed

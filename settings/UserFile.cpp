@@ -37,18 +37,8 @@ UserFileResult Failed(int error) {
     return {UserFileProblem::System, error};
 }
 
-UserFileResult WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return Failed(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
+UserFileResult WriteBytes(int fd, std::string_view bytes) {
+    return WriteAll(fd, bytes) ? UserFileResult{} : Failed(errno);
 }
 
 }  // namespace
@@ -58,7 +48,7 @@ UserFileResult WriteUserFile(const std::string& path, std::string_view bytes) {
         if (fcntl(*fd, F_GETFD) < 0) {
             return Failed(errno);
         }
-        return WriteAll(*fd, bytes);
+        return WriteBytes(*fd, bytes);
     }
     int error = 0;
     const ResolvedPath target = ResolveOwnLinks(path, &error);
@@ -83,7 +73,7 @@ UserFileResult WriteUserFile(const std::string& path, std::string_view bytes) {
     if (fd < 0) {
         return Failed(errno);
     }
-    UserFileResult result = WriteAll(fd, bytes);
+    UserFileResult result = WriteBytes(fd, bytes);
     if (close(fd) != 0 && result) {
         result = Failed(errno);
     }

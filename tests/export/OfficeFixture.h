@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -49,6 +50,36 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
         }
         Wait(10);
     }
+}
+
+// An installation in folder made of links to the real one in realProgramDir, but with
+// soffice replaced by the shell script given: a LibreOffice that fails or hangs. Its program
+// folder, or empty after a failure of the test.
+inline QString FakeOffice(const std::string& realProgramDir, const QString& folder,
+                          const QByteArray& sofficeScript) {
+    const QString program = folder + QStringLiteral("/program");
+    if (!QDir().mkpath(program)) {
+        ADD_FAILURE() << "cannot make " << program.toStdString();
+        return {};
+    }
+    const QDir real(QString::fromStdString(realProgramDir));
+    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != QStringLiteral("soffice") &&
+            !QFile::link(real.filePath(name), program + u'/' + name)) {
+            ADD_FAILURE() << "cannot link " << name.toStdString();
+            return {};
+        }
+    }
+    QFile soffice(program + QStringLiteral("/soffice"));
+    if (!soffice.open(QIODevice::WriteOnly) || soffice.write(sofficeScript) < 0 ||
+        !soffice.flush() ||
+        !soffice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                QFile::ExeOther)) {
+        ADD_FAILURE() << "cannot write " << soffice.fileName().toStdString();
+        return {};
+    }
+    return program;
 }
 
 class OfficeEnvironment {

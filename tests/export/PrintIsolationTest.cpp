@@ -297,21 +297,11 @@ TEST_F(PrintIsolationTest, LibreOfficeThatNeverAnswersIsEndedWithTheFailedPrint)
     // An installation of links to the real one, with an soffice that starts and hangs.
     const QTemporaryDir fake;
     ASSERT_TRUE(fake.isValid());
-    const QString program = fake.filePath(QStringLiteral("program"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    const QDir real(QString::fromStdString(m_office.ProgramDir()));
-    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (name != QStringLiteral("soffice")) {
-            ASSERT_TRUE(QFile::link(real.filePath(name), program + u'/' + name));
-        }
-    }
     const QString pidFile = fake.filePath(QStringLiteral("soffice.pid"));
-    QFile soffice(program + QStringLiteral("/soffice"));
-    ASSERT_TRUE(soffice.open(QIODevice::WriteOnly));
-    soffice.write("#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
-    soffice.close();
-    ASSERT_TRUE(soffice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                       QFile::ReadOther | QFile::ExeOther));
+    const QString program =
+        FakeOffice(m_office.ProgramDir(), fake.path(),
+                   "#!/bin/sh\necho $$ > '" + QFile::encodeName(pidFile) + "'\nexec sleep 600\n");
+    ASSERT_FALSE(program.isEmpty());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(program) + ':' + path);
 

@@ -316,20 +316,8 @@ TEST_F(WriterPrintTest, LibreOfficeThatFailsToStartIsReported) {
     // An installation of links to the real one, but with an soffice that fails.
     const QTemporaryDir fake;
     ASSERT_TRUE(fake.isValid());
-    const QString program = fake.filePath(QStringLiteral("program"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    const QDir real(QString::fromStdString(m_office.ProgramDir()));
-    for (const QString& name : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (name != QStringLiteral("soffice")) {
-            ASSERT_TRUE(QFile::link(real.filePath(name), program + u'/' + name));
-        }
-    }
-    QFile soffice(program + QStringLiteral("/soffice"));
-    ASSERT_TRUE(soffice.open(QIODevice::WriteOnly));
-    soffice.write("#!/bin/sh\nexit 3\n");
-    soffice.close();
-    soffice.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString program = FakeOffice(m_office.ProgramDir(), fake.path(), "#!/bin/sh\nexit 3\n");
+    ASSERT_FALSE(program.isEmpty());
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(program) + ':' + path);
 
